@@ -1,0 +1,42 @@
+// Every message box, confirmation and file dialog of the program goes through here, so
+// that tests can queue answers and file names instead of clicking real modal dialogs.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace Dialogs {
+
+enum class Answer { Yes, No, Cancel, Ok };
+
+// Yes/No warning. The default button is the one Enter presses.
+Answer confirm(QWidget *parent, const QString &text, Answer defaultButton = Answer::No);
+void information(QWidget *parent, const QString &text);
+void warning(QWidget *parent, const QString &text);
+void error(QWidget *parent, const QString &text);
+
+// Empty string when the user cancels. `filter` is in Qt's form ("Data (*.dat)").
+QString openFileName(QWidget *parent, const QString &caption, const QString &filter);
+QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                     const QString &defaultSuffix);
+
+// --- scripting, for tests ---------------------------------------------------------------
+// Once scripted, no dialog is shown: confirmations take the queued answers (the default
+// button when the queue is empty), file dialogs the queued names (cancel when empty), and
+// every message is recorded instead of shown.
+void setScripted(bool on);
+bool isScripted();
+void setNextAnswer(Answer answer);
+void setNextFileName(const QString &fileName);
+struct Shown
+{
+    enum Kind { Confirm, Information, Warning, Error } kind;
+    QString text;
+};
+QList<Shown> shown();
+QStringList shownTexts();
+void clearScript();
+
+} // namespace Dialogs
