@@ -47,6 +47,12 @@ QString sideFilePath(const QString &folder, const QObject *dataSet)
 // Makes sure the side-file folder exists, with any missing parents.
 bool prepareFolder(const QString &fileName, QString *folder, QString *error)
 {
+    // The variant without a file name (the platform's per-form storage) is not built: the
+    // commands always pass the name chosen in the file dialog.
+    if (fileName.isEmpty()) {
+        setReason(error, QStringLiteral("Não foi indicado nenhum ficheiro."));
+        return false;
+    }
     *folder = TSaveStateHelper::sideFileFolder(fileName);
     if (folder->isEmpty()) {
         setReason(error, QStringLiteral("O nome do ficheiro %1 não tem extensão.").arg(nativePath(fileName)));

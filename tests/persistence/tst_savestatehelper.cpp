@@ -379,6 +379,7 @@ void TestSaveStateHelper::unreadableFilesLoadNothing_data()
     QTest::newRow("missing file") << "naoexiste.dat" << QByteArray() << false;
     QTest::newRow("a folder") << "pasta.dat" << QByteArray() << true;
     QTest::newRow("no extension") << "semextensao" << QByteArray(R"({"EEdit":{"data":"x"}})") << false;
+    QTest::newRow("no file name") << "" << QByteArray() << false;
 }
 
 void TestSaveStateHelper::unreadableFilesLoadNothing()
@@ -388,7 +389,7 @@ void TestSaveStateHelper::unreadableFilesLoadNothing()
     QFETCH(bool, isFolder);
 
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(name);
+    const QString fileName = name.isEmpty() ? QString() : dir.filePath(name);
     if (isFolder)
         QVERIFY(QDir().mkpath(fileName));
     else if (!content.isNull())
