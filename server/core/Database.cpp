@@ -1,0 +1,208 @@
+#include "Database.h"
+#include "Schema.h"
+
+#include <sqlite3.h>
+
+namespace orvela::server {
+
+namespace {
+[[noreturn]] void raise(sqlite3 *db, const QString &what)
+{
+    throw DatabaseError(QString("%1: %2")
+                            .arg(what, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("sem ligação"))
+                            .toStdString());
+}
+} // namespace
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const QString &path)
+{
+    close();
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString("sem memória");
+        close();
+        throw DatabaseError(QString("Não foi possível abrir %1: %2").arg(path, msg).toStdString());
+    }
+    sqlite3_busy_timeout(m_db, 15000);
+    sqlite3_extended_result_codes(m_db, 1);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=NORMAL");
+    exec("PRAGMA foreign_keys=ON");
+    exec("PRAGMA trusted_schema=OFF");
+    Transaction t(*this, Transaction::Write);
+    exec(schemaSql());
+    exec("INSERT OR IGNORE INTO Configuracoes (Id) VALUES (1)");
+    t.commit();
+}
+
+void Database::close()
+{
+    if (m_db) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void Database::exec(const QString &sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : QString("erro");
+        sqlite3_free(err);
+        throw DatabaseError(msg.toStdString());
+    }
+}
+
+Statement Database::prepare(const QString &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
+        raise(m_db, "prepare");
+    return Statement(*this, st);
+}
+
+QString Database::lastError() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
+
+void Database::backupTo(const QString &path)
+{
+    sqlite3 *dest = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &dest) != SQLITE_OK) {
+        sqlite3_close(dest);
+        raise(nullptr, "backup");
+    }
+    sqlite3_backup *b = sqlite3_backup_init(dest, "main", m_db, "main");
+    if (!b) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(dest));
+        sqlite3_close(dest);
+        throw DatabaseError(msg.toStdString());
+    }
+    int rc;
+    do {
+        rc = sqlite3_backup_step(b, -1);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(dest));
+    sqlite3_close(dest);
+    if (rc != SQLITE_DONE) throw DatabaseError(msg.toStdString());
+}
+
+Statement::~Statement()
+{
+    if (m_st) sqlite3_finalize(m_st);
+}
+
+Statement &Statement::bind(const QVariant &v)
+{
+    const int i = m_next++;
+    int rc;
+    if (v.isNull()) {
+        rc = sqlite3_bind_null(m_st, i);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_st, i, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(m_st, i, v.toDouble());
+            break;
+        default: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            rc = sqlite3_bind_text(m_st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK) raise(m_db->handle(), "bind");
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_st);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    raise(m_db->handle(), "step");
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_st);
+}
+QString Statement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_st, i));
+}
+
+QVariant Statement::value(int i) const
+{
+    switch (sqlite3_column_type(m_st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_st, i));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(text(i));
+    }
+}
+
+QString Statement::text(int i) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_st, i)) : QString();
+}
+
+qint64 Statement::integer(int i) const
+{
+    return sqlite3_column_int64(m_st, i);
+}
+bool Statement::isNull(int i) const
+{
+    return sqlite3_column_type(m_st, i) == SQLITE_NULL;
+}
+int Statement::changes() const
+{
+    return sqlite3_changes(m_db->handle());
+}
+
+Transaction::Transaction(Database &db, Mode mode) : m_db(db)
+{
+    db.exec(mode == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+Transaction::~Transaction()
+{
+    if (m_open) {
+        try {
+            m_db.exec("ROLLBACK");
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.exec("COMMIT");
+    m_open = false;
+}
+
+} // namespace orvela::server

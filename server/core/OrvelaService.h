@@ -1,0 +1,117 @@
+// The municipality's service on SQLite: every operation of the two interfaces as a plain
+// method, independent of the SOAP layer. One instance per worker thread, each with its own
+// connection; every operation is one transaction.
+#pragma once
+
+#include "Database.h"
+#include "FileStore.h"
+#include "Outbox.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace orvela::server {
+
+struct Network
+{
+    quint32 address = 0;
+    quint32 mask = 0;
+    bool contains(quint32 ip) const { return (ip & mask) == (address & mask); }
+    static bool parse(const QString &cidr, Network &out);
+};
+
+struct ServiceSettings
+{
+    QString dataDir;
+    bool maintenance = false;
+    std::vector<Network> adminNetworks; // besides loopback, which is always allowed
+    QString defaultVersion;             // initial latest and minimum program version
+};
+
+struct Peer
+{
+    quint32 ipv4 = 0; // host byte order; 0 when unknown
+};
+
+// A failure answered as a SOAP fault instead of an ordinary reply.
+class ServiceFault : public std::runtime_error
+{
+public:
+    explicit ServiceFault(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+class OrvelaService
+{
+public:
+    explicit OrvelaService(const ServiceSettings &settings);
+
+    // Creates the data folder, the database and the folders; safe to call again.
+    static void initialiseDataFolder(const QString &dataDir);
+
+    void setPeer(const Peer &peer) { m_peer = peer; }
+    // What the last operation did, for the request log: never values or secrets.
+    QString outcome() const { return m_outcome; }
+
+    // Data service
+    QString InserirEntidadeNova(const QString &NIF, const QString &Designacao, const QString &Email,
+                                const QString &Telefone, const QString &Tipo, const QString &TipoEmprAssoc);
+    QString InserirTabela(const QString &Texto);
+    QString LeDocumentosCopia(const QString &NIF, const QString &id, int Contador, int Copia);
+    QString LeDocumentos(const QString &NIF, const QString &id, int Contador);
+    QString LeTabela(const QString &NIF, const QString &Tabela, int id, int Copia);
+    QString InicioSubmissao(const QString &NIF, const QString &Versao);
+    QString Submeter(const QString &Utilizador, const QString &NIF);
+    QString InicioCopia(const QString &NIF, const QString &Versao);
+    QString InserirConfiguracoes(const QString &Mail_Notificacao, const QString &Tipo_Ficheiros,
+                                 const QString &Ultima_Versao, const QString &Versao_Para_Submissao,
+                                 const QString &smtp_host, const QString &smtp_noreply_address,
+                                 const QString &smtp_username, const QString &smtp_password,
+                                 int Tamanho_Maximo_Ficheiros_MB, int Numero_Max_Anexos, int smtp_port);
+    QString leConfiguracoes();
+    QString LeEntidadeSeq(const QString &NIF);
+    QString login(const QString &Utilizador, const QString &password);
+    QString VerificaUser(const QString &Utilizador);
+    QString Alteralogin(const QString &Utilizador, const QString &password, const QString &NovaPassord);
+    bool EnviamailPwd(const QString &NIF, const QString &Email);
+    QString Crialogin(const QString &NIF, const QString &Utilizador, const QString &password, int Tipo);
+    QString QryDados(const QString &Qry, int TpQry);
+    QString CpBD(int Tp);
+
+    // File service
+    bool UploadFile(const QString &afilename, const QString &NIF, const QString &Tipo,
+                    const QByteArray &afile);
+    bool UploadFileCopia(const QString &afilename, const QString &NIF, const QString &Tipo, int Copia,
+                         const QByteArray &afile);
+    QByteArray DownloadFile(const QString &afilename, const QString &NIF, const QString &Tipo);
+    QByteArray DownloadFileCopia(const QString &afilename, const QString &NIF, const QString &Tipo,
+                                 int Copia);
+
+    // Command line: a back-office (2) or administrator (3) account from a plain password.
+    QString addUser(const QString &name, const QString &plainPassword, int type);
+
+    static int compareVersions(const QString &a, const QString &b);
+    static QString backupFileName() { return "_DfOrvelaDB_.cfg"; }
+
+private:
+    bool adminPeer() const;
+    QString now() const;
+    QString refuse(const QString &text); // records the outcome and returns the text
+    QString entityReply(const QString &nif, int copia);
+    QString rowReply(const QString &table, const QString &nif, int k, int copia, bool byId);
+    QString checkOpening(const QString &nif, const QString &versao);
+    bool storeUpload(const QString &name, const QString &nif, const QString &code, int copia,
+                     const QByteArray &bytes);
+    QByteArray readDocument(const QString &name, const QString &nif, const QString &code, int copia);
+    bool sendPassword(const QString &to, const QString &subject, const QString &body);
+    int maxUploadBytes();
+
+    ServiceSettings m_settings;
+    Database m_db;
+    FileStore m_files;
+    Outbox m_outbox;
+    Peer m_peer;
+    QString m_outcome;
+};
+
+} // namespace orvela::server

@@ -1,0 +1,70 @@
+#include "Outbox.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <sodium.h>
+
+namespace orvela::server {
+
+namespace {
+QString encodedWord(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 128) return "=?UTF-8?B?" + QString::fromLatin1(s.toUtf8().toBase64()) + "?=";
+    return s;
+}
+
+bool hasLineBreak(const QString &s)
+{
+    return s.contains(u'\r') || s.contains(u'\n');
+}
+} // namespace
+
+Outbox::Outbox(const QString &dir) : m_dir(QDir(dir).absolutePath())
+{
+    QDir().mkpath(m_dir);
+}
+
+bool Outbox::isPlausibleAddress(const QString &a)
+{
+    if (a.size() > 254 || hasLineBreak(a) || a.contains(u'<') || a.contains(u'>') || a.contains(u','))
+        return false;
+    const int at = a.indexOf(u'@');
+    return at > 0 && at == a.lastIndexOf(u'@') && at < a.size() - 1 && !a.contains(u' ');
+}
+
+QString Outbox::write(const MailMessage &m) const
+{
+    if (!isPlausibleAddress(m.to) || !isPlausibleAddress(m.from) || hasLineBreak(m.subject)) return {};
+    const QDateTime now = QDateTime::currentDateTime();
+    unsigned char rnd[4];
+    randombytes_buf(rnd, sizeof rnd);
+    const QString token = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(rnd), 4).toHex());
+    const QString name = now.toString("yyyyMMdd-HHmmss-zzz") + '-' + token + ".eml";
+
+    QString body = m.body;
+    body.replace("\r\n", "\n").replace('\n', "\r\n");
+    QString text;
+    text += "From: " + m.from + "\r\n";
+    text += "To: " + m.to + "\r\n";
+    text += "Subject: " + encodedWord(m.subject) + "\r\n";
+    text += "Date: " + QLocale::c().toString(now.toUTC(), "ddd, dd MMM yyyy HH:mm:ss") + " +0000\r\n";
+    text += "Message-ID: <" + token + '.' + QString::number(now.toMSecsSinceEpoch()) + "@orvela-service>\r\n";
+    text += "MIME-Version: 1.0\r\n";
+    text += "Content-Type: text/plain; charset=UTF-8\r\n";
+    text += "Content-Transfer-Encoding: 8bit\r\n\r\n";
+    text += body + "\r\n";
+
+    QSaveFile f(m_dir + '/' + name);
+    // The message may hold a temporary password: owner only.
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(text.toUtf8());
+    if (!f.commit()) return {};
+    return name;
+}
+
+} // namespace orvela::server

@@ -1,0 +1,32 @@
+// Outgoing mail as .eml files in DIR/outbox/, one per message.
+#pragma once
+
+#include <QString>
+
+namespace orvela::server {
+
+struct MailMessage
+{
+    QString from;
+    QString to;
+    QString subject;
+    QString body;
+};
+
+class Outbox
+{
+public:
+    explicit Outbox(const QString &dir);
+
+    // The file name written, or empty on failure. Addresses holding line breaks are refused
+    // so that no value can add headers.
+    QString write(const MailMessage &message) const;
+    QString dir() const { return m_dir; }
+
+    static bool isPlausibleAddress(const QString &address);
+
+private:
+    QString m_dir;
+};
+
+} // namespace orvela::server
