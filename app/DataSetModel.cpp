@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -25,6 +26,17 @@ QLocale editLocale()
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale;
 }
+
+// An empty line clears the value, so it must be acceptable input too.
+template <class Base> class EmptyAllowed : public Base
+{
+public:
+    using Base::Base;
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        return input.trimmed().isEmpty() ? QValidator::Acceptable : Base::validate(input, pos);
+    }
+};
 
 const FieldDef *fieldOf(const QModelIndex &index)
 {
@@ -213,17 +225,17 @@ QWidget *DataSetDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         if (field->size > 0) editor->setMaxLength(field->size);
         break;
     case FieldType::SmallInt:
-        editor->setValidator(new QIntValidator(-32768, 32767, editor));
+        editor->setValidator(new EmptyAllowed<QIntValidator>(-32768, 32767, editor));
         editor->setAlignment(Qt::AlignRight);
         break;
     case FieldType::Integer:
-        editor->setValidator(new QIntValidator(editor));
+        editor->setValidator(new EmptyAllowed<QIntValidator>(editor));
         editor->setAlignment(Qt::AlignRight);
         break;
     default: {
         // Wide bounds: the field's own range is checked when the row is posted.
-        auto *validator =
-            new QDoubleValidator(-1e15, 1e15, field->type == FieldType::Currency ? 2 : 15, editor);
+        auto *validator = new EmptyAllowed<QDoubleValidator>(
+            -1e15, 1e15, field->type == FieldType::Currency ? 2 : 15, editor);
         validator->setNotation(QDoubleValidator::StandardNotation);
         validator->setLocale(editLocale());
         editor->setValidator(validator);
@@ -294,7 +306,7 @@ DataSetGrid::DataSetGrid(QTableView *view, DataSet *dataSet)
     m_model->applyColumnWidths(view);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &DataSetGrid::viewRowChanged);
-    connect(dataSet, &DataSet::currentRowChanged, this, &DataSetGrid::syncView);
+    connect(dataSet, &DataSet::currentRowChanged, this, [this] { syncView(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_model->applyColumnWidths(m_view);
         syncView();
@@ -317,11 +329,14 @@ void DataSetGrid::viewRowChanged(const QModelIndex &current, const QModelIndex &
     } catch (const DataSetError &e) {
         syncView();
         Dialogs::error(m_view, e.text());
+        // A mouse press selects the clicked cell after this returns: select the row again.
+        QTimer::singleShot(0, this, [this] { syncView(true); });
+        return;
     }
     syncView();
 }
 
-void DataSetGrid::syncView()
+void DataSetGrid::syncView(bool reselect)
 {
     if (m_syncing) return;
     const int row = m_dataSet->currentRow();
@@ -335,7 +350,7 @@ void DataSetGrid::syncView()
     const QModelIndex index = m_model->index(row, column);
     if (!index.isValid()) return;
     m_syncing = true;
-    if (m_view->currentIndex() != index)
+    if (reselect || m_view->currentIndex() != index)
         m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_view->scrollTo(index);
     m_syncing = false;

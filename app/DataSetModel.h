@@ -84,7 +84,7 @@ public:
 
 private:
     void viewRowChanged(const QModelIndex &current, const QModelIndex &previous);
-    void syncView();
+    void syncView(bool reselect = false);
 
     QTableView *m_view;
     DataSet *m_dataSet;
