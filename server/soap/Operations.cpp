@@ -1,0 +1,280 @@
+// The generated skeletons' operations, each handed to the worker's OrvelaService.
+#include "Operations.h"
+
+#include "OrvelaDataIOrvelaDataService.h"
+#include "OrvelaFileIOrvelaService.h"
+
+#include <QByteArray>
+#include <cstring>
+#include <functional>
+
+using namespace orvela::server;
+
+namespace {
+
+RequestContext &context(struct soap *soap)
+{
+    return *static_cast<RequestContext *>(soap->user);
+}
+
+QString in(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+std::string out(const QString &s)
+{
+    return s.toStdString();
+}
+
+// Runs one operation: service faults become SOAP faults with their text; anything else is
+// an internal error whose detail goes to the log only.
+int guarded(struct soap *soap, const char *operation, const std::function<void(OrvelaService &)> &body)
+{
+    RequestContext &ctx = context(soap);
+    ctx.operation = QString::fromLatin1(operation);
+    try {
+        body(*ctx.service);
+        ctx.outcome = ctx.service->outcome();
+        return SOAP_OK;
+    } catch (const ServiceFault &e) {
+        ctx.outcome = "falha: " + ctx.service->outcome();
+        return soap_receiver_fault(soap, e.what(), nullptr);
+    } catch (const std::exception &e) {
+        ctx.outcome = QString("erro interno: %1").arg(QString::fromUtf8(e.what()));
+        return soap_receiver_fault(soap, "Erro interno do serviço.", nullptr);
+    }
+}
+
+int unsupported(struct soap *soap, const char *operation)
+{
+    context(soap).operation = QString::fromLatin1(operation);
+    context(soap).outcome = "não suportada";
+    return soap_receiver_fault(soap, "Operação não suportada por este serviço.", nullptr);
+}
+
+// The attachment whose content id the parameter's href names.
+const soap_multipart *findAttachment(struct soap *soap, const std::string &href)
+{
+    std::string id = href.rfind("cid:", 0) == 0 ? href.substr(4) : href;
+    const soap_multipart *only = nullptr;
+    int count = 0;
+    for (soap_multipart *p = soap->mime.list; p; p = p->next) {
+        ++count;
+        only = p;
+        if (!p->id) continue;
+        std::string pid = p->id;
+        if (pid.size() >= 2 && pid.front() == '<' && pid.back() == '>') pid = pid.substr(1, pid.size() - 2);
+        if (!id.empty() && pid == id) return p;
+    }
+    return id.empty() && count == 1 ? only : nullptr;
+}
+
+void attach(struct soap *soap, const QByteArray &bytes, OrvelaFile::fs__Attachment &result)
+{
+    char *copy = static_cast<char *>(soap_malloc(soap, size_t(bytes.size()) + 1));
+    if (!copy) throw std::bad_alloc();
+    std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
+    soap_set_mime(soap, nullptr, nullptr);
+    soap_set_mime_attachment(soap, copy, size_t(bytes.size()), SOAP_MIME_BINARY, "application/octet-stream",
+                             "<documento>", nullptr, nullptr);
+    result.href = "cid:documento";
+}
+
+} // namespace
+
+namespace OrvelaData {
+
+int IOrvelaDataService::AS_ApplyUpdates(const std::string &, const std::string &, int, const std::string &,
+                                        od__AS_ApplyUpdatesResponse &)
+{
+    return unsupported(soap, "AS_ApplyUpdates");
+}
+int IOrvelaDataService::AS_GetRecords(const std::string &, int, int, const std::string &, const std::string &,
+                                      const std::string &, od__AS_GetRecordsResponse &)
+{
+    return unsupported(soap, "AS_GetRecords");
+}
+int IOrvelaDataService::AS_DataRequest(const std::string &, const std::string &, std::string &)
+{
+    return unsupported(soap, "AS_DataRequest");
+}
+int IOrvelaDataService::AS_GetProviderNames(std::string &)
+{
+    return unsupported(soap, "AS_GetProviderNames");
+}
+int IOrvelaDataService::AS_GetParams(const std::string &, const std::string &, od__AS_GetParamsResponse &)
+{
+    return unsupported(soap, "AS_GetParams");
+}
+int IOrvelaDataService::AS_RowRequest(const std::string &, const std::string &, int, const std::string &,
+                                      od__AS_RowRequestResponse &)
+{
+    return unsupported(soap, "AS_RowRequest");
+}
+int IOrvelaDataService::AS_Execute(const std::string &, const std::string &, const std::string &,
+                                   const std::string &, od__AS_ExecuteResponse &)
+{
+    return unsupported(soap, "AS_Execute");
+}
+
+int IOrvelaDataService::InserirEntidadeNova(const std::string &NIF, const std::string &Designacao,
+                                            const std::string &Email, const std::string &Telefone,
+                                            const std::string &Tipo, const std::string &TipoEmprAssoc,
+                                            std::string &r)
+{
+    return guarded(soap, "InserirEntidadeNova", [&](OrvelaService &s) {
+        r = out(s.InserirEntidadeNova(in(NIF), in(Designacao), in(Email), in(Telefone), in(Tipo),
+                                      in(TipoEmprAssoc)));
+    });
+}
+
+int IOrvelaDataService::InserirTabela(const std::string &Texto, std::string &r)
+{
+    return guarded(soap, "InserirTabela", [&](OrvelaService &s) { r = out(s.InserirTabela(in(Texto))); });
+}
+
+int IOrvelaDataService::LeDocumentosCopia(const std::string &NIF, const std::string &id, int Contador,
+                                          int Copia, std::string &r)
+{
+    return guarded(soap, "LeDocumentosCopia",
+                   [&](OrvelaService &s) { r = out(s.LeDocumentosCopia(in(NIF), in(id), Contador, Copia)); });
+}
+
+int IOrvelaDataService::LeDocumentos(const std::string &NIF, const std::string &id, int Contador,
+                                     std::string &r)
+{
+    return guarded(soap, "LeDocumentos",
+                   [&](OrvelaService &s) { r = out(s.LeDocumentos(in(NIF), in(id), Contador)); });
+}
+
+int IOrvelaDataService::LeTabela(const std::string &NIF, const std::string &Tabela, int id, int Copia,
+                                 std::string &r)
+{
+    return guarded(soap, "LeTabela",
+                   [&](OrvelaService &s) { r = out(s.LeTabela(in(NIF), in(Tabela), id, Copia)); });
+}
+
+int IOrvelaDataService::InicioSubmissao(const std::string &NIF, const std::string &Versao, std::string &r)
+{
+    return guarded(soap, "InicioSubmissao",
+                   [&](OrvelaService &s) { r = out(s.InicioSubmissao(in(NIF), in(Versao))); });
+}
+
+int IOrvelaDataService::Submeter(const std::string &Utilizador, const std::string &NIF, std::string &r)
+{
+    return guarded(soap, "Submeter", [&](OrvelaService &s) { r = out(s.Submeter(in(Utilizador), in(NIF))); });
+}
+
+int IOrvelaDataService::InicioCopia(const std::string &NIF, const std::string &Versao, std::string &r)
+{
+    return guarded(soap, "InicioCopia",
+                   [&](OrvelaService &s) { r = out(s.InicioCopia(in(NIF), in(Versao))); });
+}
+
+int IOrvelaDataService::InserirConfiguracoes(
+    const std::string &Mail_Notificacao, const std::string &Tipo_Ficheiros, const std::string &Ultima_Versao,
+    const std::string &Versao_Para_Submissao, const std::string &smtp_host,
+    const std::string &smtp_noreply_address, const std::string &smtp_username,
+    const std::string &smtp_password, int Tamanho_Maximo_Ficheiros_MB, int Numero_Max_Anexos, int smtp_port,
+    std::string &r)
+{
+    return guarded(soap, "InserirConfiguracoes", [&](OrvelaService &s) {
+        r = out(s.InserirConfiguracoes(in(Mail_Notificacao), in(Tipo_Ficheiros), in(Ultima_Versao),
+                                       in(Versao_Para_Submissao), in(smtp_host), in(smtp_noreply_address),
+                                       in(smtp_username), in(smtp_password), Tamanho_Maximo_Ficheiros_MB,
+                                       Numero_Max_Anexos, smtp_port));
+    });
+}
+
+int IOrvelaDataService::leConfiguracoes(std::string &r)
+{
+    return guarded(soap, "leConfiguracoes", [&](OrvelaService &s) { r = out(s.leConfiguracoes()); });
+}
+
+int IOrvelaDataService::LeEntidadeSeq(const std::string &NIF, std::string &r)
+{
+    return guarded(soap, "LeEntidadeSeq", [&](OrvelaService &s) { r = out(s.LeEntidadeSeq(in(NIF))); });
+}
+
+int IOrvelaDataService::login(const std::string &Utilizador, const std::string &password, std::string &r)
+{
+    return guarded(soap, "login", [&](OrvelaService &s) { r = out(s.login(in(Utilizador), in(password))); });
+}
+
+int IOrvelaDataService::VerificaUser(const std::string &Utilizador, std::string &r)
+{
+    return guarded(soap, "VerificaUser", [&](OrvelaService &s) { r = out(s.VerificaUser(in(Utilizador))); });
+}
+
+int IOrvelaDataService::Alteralogin(const std::string &Utilizador, const std::string &password,
+                                    const std::string &NovaPassord, std::string &r)
+{
+    return guarded(soap, "Alteralogin", [&](OrvelaService &s) {
+        r = out(s.Alteralogin(in(Utilizador), in(password), in(NovaPassord)));
+    });
+}
+
+int IOrvelaDataService::EnviamailPwd(const std::string &NIF, const std::string &Email, bool &r)
+{
+    return guarded(soap, "EnviamailPwd", [&](OrvelaService &s) { r = s.EnviamailPwd(in(NIF), in(Email)); });
+}
+
+int IOrvelaDataService::Crialogin(const std::string &NIF, const std::string &Utilizador,
+                                  const std::string &password, int Tipo, std::string &r)
+{
+    return guarded(soap, "Crialogin", [&](OrvelaService &s) {
+        r = out(s.Crialogin(in(NIF), in(Utilizador), in(password), Tipo));
+    });
+}
+
+int IOrvelaDataService::QryDados(const std::string &Qry, int TpQry, std::string &r)
+{
+    return guarded(soap, "QryDados", [&](OrvelaService &s) { r = out(s.QryDados(in(Qry), TpQry)); });
+}
+
+int IOrvelaDataService::CpBD(int Tp, std::string &r)
+{
+    return guarded(soap, "CpBD", [&](OrvelaService &s) { r = out(s.CpBD(Tp)); });
+}
+
+} // namespace OrvelaData
+
+namespace OrvelaFile {
+
+int IOrvelaService::UploadFile(const std::string &afilename, const std::string &NIF, const std::string &Tipo,
+                               const fs__Attachment &afile, bool &r)
+{
+    return guarded(soap, "UploadFile", [&](OrvelaService &s) {
+        const soap_multipart *part = findAttachment(soap, afile.href);
+        r = part &&
+            s.UploadFile(in(afilename), in(NIF), in(Tipo), QByteArray(part->ptr, qsizetype(part->size)));
+    });
+}
+
+int IOrvelaService::UploadFileCopia(const std::string &afilename, const std::string &NIF,
+                                    const std::string &Tipo, int Copia, const fs__Attachment &afile, bool &r)
+{
+    return guarded(soap, "UploadFileCopia", [&](OrvelaService &s) {
+        const soap_multipart *part = findAttachment(soap, afile.href);
+        r = part && s.UploadFileCopia(in(afilename), in(NIF), in(Tipo), Copia,
+                                      QByteArray(part->ptr, qsizetype(part->size)));
+    });
+}
+
+int IOrvelaService::DownloadFile(const std::string &afilename, const std::string &NIF,
+                                 const std::string &Tipo, fs__Attachment &r)
+{
+    return guarded(soap, "DownloadFile", [&](OrvelaService &s) {
+        attach(soap, s.DownloadFile(in(afilename), in(NIF), in(Tipo)), r);
+    });
+}
+
+int IOrvelaService::DownloadFileCopia(const std::string &afilename, const std::string &NIF,
+                                      const std::string &Tipo, int Copia, fs__Attachment &r)
+{
+    return guarded(soap, "DownloadFileCopia", [&](OrvelaService &s) {
+        attach(soap, s.DownloadFileCopia(in(afilename), in(NIF), in(Tipo), Copia), r);
+    });
+}
+
+} // namespace OrvelaFile

@@ -1,0 +1,137 @@
+// orvela-service: the reference service.
+//   orvela-service --listen HOST:PORT --data DIR [--maintenance] [--admin-from CIDR]... [--threads N]
+//   orvela-service --data DIR user add NAME --type 2|3      (password read from standard input)
+#include "OrvelaService.h"
+#include "Passwords.h"
+#include "SoapServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace orvela::server;
+
+namespace {
+
+void onSignal(int)
+{
+    SoapServer::requestStop();
+}
+
+int usage()
+{
+    std::fputs(
+        "Utilização:\n"
+        "  orvela-service --listen ENDEREÇO:PORTA --data PASTA [--maintenance] [--admin-from REDE/BITS]..."
+        " [--threads N]\n"
+        "  orvela-service --data PASTA user add NOME --type 2|3   (senha lida da entrada padrão)\n",
+        stderr);
+    return 64;
+}
+
+QString readPassword()
+{
+    const bool tty = isatty(STDIN_FILENO);
+    termios saved{};
+    if (tty) {
+        std::fputs("Senha: ", stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputs("\n", stderr);
+    }
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!initCrypto()) {
+        std::fputs("orvela-service: libsodium não inicializou\n", stderr);
+        return 1;
+    }
+    QStringList args = app.arguments().mid(1);
+    ServerOptions options;
+    options.service.defaultVersion = QStringLiteral(ORVELA_VERSION);
+    QStringList rest;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
+        if (a == "--listen") {
+            const QString v = value();
+            const int colon = v.lastIndexOf(u':');
+            bool ok = false;
+            options.port = colon > 0 ? v.mid(colon + 1).toInt(&ok) : 0;
+            if (!ok || options.port < 0 || options.port > 65535) return usage();
+            options.host = v.left(colon);
+        } else if (a == "--data") {
+            options.service.dataDir = value();
+        } else if (a == "--maintenance") {
+            options.service.maintenance = true;
+        } else if (a == "--admin-from") {
+            Network n;
+            if (!Network::parse(value(), n)) return usage();
+            options.service.adminNetworks.push_back(n);
+        } else if (a == "--threads") {
+            bool ok = false;
+            options.threads = value().toInt(&ok);
+            if (!ok || options.threads < 1 || options.threads > 64) return usage();
+        } else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else {
+            rest << a;
+        }
+    }
+    if (options.service.dataDir.isEmpty()) return usage();
+    options.service.dataDir = QDir(options.service.dataDir).absolutePath();
+
+    try {
+        OrvelaService::initialiseDataFolder(options.service.dataDir);
+        if (!rest.isEmpty()) {
+            if (rest.size() != 5 || rest[0] != "user" || rest[1] != "add" || rest[3] != "--type")
+                return usage();
+            bool ok = false;
+            const int type = rest[4].toInt(&ok);
+            if (!ok) return usage();
+            OrvelaService service(options.service);
+            const QString error = service.addUser(rest[2], readPassword(), type);
+            if (!error.isEmpty()) {
+                std::fprintf(stderr, "orvela-service: %s\n", error.toUtf8().constData());
+                return 1;
+            }
+            std::fprintf(stderr, "orvela-service: conta %s criada (tipo %d)\n", rest[2].toUtf8().constData(),
+                         type);
+            return 0;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvela-service: %s\n", e.what());
+        return 1;
+    }
+
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return SoapServer(options).run();
+}
