@@ -9,8 +9,7 @@ void Abort()
 
 QString errorText(const std::exception &e)
 {
-    if (auto *own = dynamic_cast<const OrvelaError *>(&e))
-        return own->text();
+    if (auto *own = dynamic_cast<const OrvelaError *>(&e)) return own->text();
     return QString::fromUtf8(e.what());
 }
 

@@ -64,23 +64,20 @@ void error(QWidget *parent, const QString &text)
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &filter)
 {
-    if (script().on)
-        return script().fileNames.isEmpty() ? QString() : script().fileNames.dequeue();
+    if (script().on) return script().fileNames.isEmpty() ? QString() : script().fileNames.dequeue();
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
                      const QString &defaultSuffix)
 {
-    if (script().on)
-        return script().fileNames.isEmpty() ? QString() : script().fileNames.dequeue();
+    if (script().on) return script().fileNames.isEmpty() ? QString() : script().fileNames.dequeue();
     QFileDialog dialog(parent, caption, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix.startsWith(u'.') ? defaultSuffix.mid(1) : defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().constFirst();
 }
 

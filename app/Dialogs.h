@@ -9,7 +9,13 @@ class QWidget;
 
 namespace Dialogs {
 
-enum class Answer { Yes, No, Cancel, Ok };
+enum class Answer
+{
+    Yes,
+    No,
+    Cancel,
+    Ok
+};
 
 // Yes/No warning. The default button is the one Enter presses.
 Answer confirm(QWidget *parent, const QString &text, Answer defaultButton = Answer::No);
@@ -32,7 +38,13 @@ void setNextAnswer(Answer answer);
 void setNextFileName(const QString &fileName);
 struct Shown
 {
-    enum Kind { Confirm, Information, Warning, Error } kind;
+    enum Kind
+    {
+        Confirm,
+        Information,
+        Warning,
+        Error
+    } kind;
     QString text;
 };
 QList<Shown> shown();

@@ -1,0 +1,514 @@
+#include "UVestralOrvela.h"
+
+#include "Commands.h"
+#include "DataSet.h"
+#include "Dialogs.h"
+#include "Logotipos.h"
+#include "RecordBuilder.h"
+#include "Widgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using Componentes::Kind;
+
+namespace {
+const QString kVersao = QStringLiteral("2.0.0.2");
+const QString kVerdeSessao = QStringLiteral("#2E8B57");
+} // namespace
+
+TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FVestralOrvela"));
+    setWindowTitle(QStringLiteral("Vestral Orvela"));
+    resize(1280, 800);
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Corpo"));
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(central);
+
+    criaCabecalho(central);
+    layout->addWidget(HeaderToolBar);
+
+    RecordBuilder b(m_componentes, central);
+    Splitter1 = b.make<QSplitter>(QStringLiteral("Splitter1"));
+    Splitter1->setOrientation(Qt::Vertical);
+    Splitter1->setChildrenCollapsible(false);
+    // TC lies in a holder of its own so that the error panel keeps its height while TC is
+    // hidden.
+    auto *corpo = new QWidget(Splitter1);
+    corpo->setObjectName(QStringLiteral("PCorpo"));
+    auto *corpoLayout = new QVBoxLayout(corpo);
+    corpoLayout->setContentsMargins(0, 0, 0, 0);
+    criaSeparadores(corpo);
+    corpoLayout->addWidget(TC);
+    Splitter1->addWidget(corpo);
+    criaRodape(central);
+    criaPainelErros(Splitter1);
+    Splitter1->addWidget(CalloutPanel1);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    layout->addWidget(Splitter1, 1);
+    layout->addWidget(PAtencao);
+
+    Timer1 = m_componentes.add(new QTimer(this));
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TFVestralOrvela::Timer1Timer);
+
+    criaDados();
+    ligaComandos();
+    CBAP13Change();
+    CBAPa13Change();
+    CBAPb13Change();
+
+    // Start-up.
+    aplicaEtiquetaAmbiente();
+    TC->hide();
+    vPermiteSubmissao = QStringLiteral("N");
+    LimpaTudo();
+    const int ano = QDate::currentDate().year();
+    LNQn->setText(QString::number(ano));
+    LNQn1->setText(QString::number(ano + 1));
+    LNQn2->setText(QString::number(ano + 2));
+    TabItem1->activate();
+    setAlturaPainelErros(17);
+    Timer1->start();
+}
+
+TFVestralOrvela::~TFVestralOrvela() = default;
+
+void TFVestralOrvela::criaCabecalho(QWidget *host)
+{
+    RecordBuilder b(m_componentes, host);
+    HeaderToolBar = b.make<QFrame>(QStringLiteral("HeaderToolBar"));
+    HeaderToolBar->setFixedHeight(150);
+    HeaderToolBar->setStyleSheet(QStringLiteral("#HeaderToolBar { background: qlineargradient(x1:0, y1:0, "
+                                                "x2:0, y2:1, stop:0 #1f4e79, stop:1 #163a5c); }"
+                                                "#HeaderToolBar QLabel { color: white; }"));
+    auto *header = new QHBoxLayout(HeaderToolBar);
+    header->setContentsMargins(12, 8, 12, 8);
+    header->setSpacing(16);
+
+    b.setParent(HeaderToolBar);
+    PBotes = b.make<QFrame>(QStringLiteral("PBotes"));
+    auto *botoes = new QGridLayout(PBotes);
+    botoes->setContentsMargins(0, 0, 0, 0);
+    botoes->setHorizontalSpacing(6);
+    botoes->setVerticalSpacing(2);
+    b.setParent(PBotes);
+
+    struct Lugar
+    {
+        ImageButton *&image;
+        const char *imageName;
+        QLabel *&caption;
+        const char *captionName;
+        QString text;
+        Logotipos::Icone icone;
+        int column;
+    };
+    // Places 5 and 6 hold two images each and share their caption label.
+    const Lugar lugares[] = {
+        {Image3, "Image3", Label1, "Label1", QStringLiteral("Novo"), Logotipos::Novo, 0},
+        {Image2, "Image2", Label2, "Label2", QStringLiteral("Abrir"), Logotipos::Abrir, 1},
+        {Image1, "Image1", Label3, "Label3", QStringLiteral("Gravar"), Logotipos::Gravar, 2},
+        {Image4, "Image4", Label4, "Label4", QStringLiteral("Imprimir"), Logotipos::Imprimir, 3},
+        {Image5, "Image5", Label5, "Label5", QStringLiteral("Validar"), Logotipos::Validar, 4},
+        {Image6, "Image6", Label6, "Label6", QStringLiteral("Submeter"), Logotipos::Submeter, 5},
+        {Image7, "Image7", Label7, "Label7", QStringLiteral("Importar"), Logotipos::Importar, 6},
+        {Image9, "Image9", Label106, "Label106", QStringLiteral("Opções"), Logotipos::Opcoes, 7},
+        {Image10, "Image10", Label108, "Label108", QStringLiteral("Sair"), Logotipos::Sair, 8},
+    };
+    for (const Lugar &l : lugares) {
+        l.image = b.make<ImageButton>(QString::fromLatin1(l.imageName));
+        l.image->setPixmap(Logotipos::icone(l.icone));
+        l.image->setFixedSize(64, 48);
+        botoes->addWidget(l.image, 0, l.column, Qt::AlignHCenter);
+        l.caption = b.make<QLabel>(QString::fromLatin1(l.captionName));
+        l.caption->setText(l.text);
+        l.caption->setAlignment(Qt::AlignHCenter);
+        botoes->addWidget(l.caption, 1, l.column, Qt::AlignHCenter);
+        if (l.column == 4) {
+            Image5a = b.make<ImageButton>(QStringLiteral("Image5a"));
+            Image5a->setPixmap(Logotipos::icone(Logotipos::AbrirPasta));
+            Image5a->setFixedSize(64, 48);
+            botoes->addWidget(Image5a, 0, 4, Qt::AlignHCenter);
+            Image5a->hide();
+        } else if (l.column == 5) {
+            Image6a = b.make<ImageButton>(QStringLiteral("Image6a"));
+            Image6a->setPixmap(Logotipos::icone(Logotipos::Entidades));
+            Image6a->setFixedSize(64, 48);
+            botoes->addWidget(Image6a, 0, 5, Qt::AlignHCenter);
+            Image6a->hide();
+        }
+    }
+    auto *tipo = new QHBoxLayout;
+    tipo->setSpacing(10);
+    Label98 = b.make<QLabel>(QStringLiteral("Label98"));
+    Label98->setText(QStringLiteral("Tipo de entidade"));
+    PBTipo = b.make<QComboBox>(QStringLiteral("PBTipo"));
+    Componentes::markTypeSelector(PBTipo);
+    PBTipo->addItems({QStringLiteral("Com empresa constituída ou em regime de associação"),
+                      QStringLiteral("Sem empresa ou associação constituída"),
+                      QStringLiteral("Utilização pontual")});
+    PBTipo->setCurrentIndex(-1);
+    PBTipo->setPlaceholderText(QStringLiteral("Escolha o tipo de candidatura"));
+    PBTipo->setMinimumWidth(380);
+    tipo->addWidget(Label98);
+    tipo->addWidget(PBTipo, 1);
+    botoes->addLayout(tipo, 2, 0, 1, 9);
+    botoes->setRowMinimumHeight(2, 34);
+    header->addWidget(PBotes);
+
+    // Middle: the environment tag, with the session area over it.
+    b.setParent(HeaderToolBar);
+    auto *meio = new QWidget(HeaderToolBar);
+    auto *grelha = new QGridLayout(meio);
+    grelha->setContentsMargins(0, 0, 0, 0);
+    b.setParent(meio);
+    StyleTextObject1 = b.make<QLabel>(QStringLiteral("StyleTextObject1"));
+    QFont grande = StyleTextObject1->font();
+    grande.setPointSize(70);
+    grande.setBold(true);
+    StyleTextObject1->setFont(grande);
+    StyleTextObject1->setStyleSheet(QStringLiteral("color: rgba(255, 215, 0, 200);"));
+    StyleTextObject1->setAlignment(Qt::AlignCenter);
+    grelha->addWidget(StyleTextObject1, 0, 0, 2, 1);
+
+    auto *sessao = new QWidget(meio);
+    sessao->setObjectName(QStringLiteral("PSessao"));
+    auto *linhas = new QGridLayout(sessao);
+    linhas->setContentsMargins(8, 4, 8, 4);
+    b.setParent(sessao);
+    Label314 = b.make<QLabel>(QStringLiteral("Label314"));
+    Label314->setText(QStringLiteral("NIF:"));
+    LContribuinte = b.make<QLabel>(QStringLiteral("LContribuinte"));
+    Label319 = b.make<QLabel>(QStringLiteral("Label319"));
+    Label319->setText(QStringLiteral("DESIGNAÇÃO:"));
+    LEntidade = b.make<QLabel>(QStringLiteral("LEntidade"));
+    LEntidade->setWordWrap(true);
+    for (QLabel *l : {Label314, Label319}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    BInicioSessao = b.make<QPushButton>(QStringLiteral("BInicioSessao"));
+    BInicioSessao->setText(QStringLiteral("Iniciar sessão"));
+    BInicioSessao->setMinimumWidth(150);
+    BInicioSessao->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border-radius: 4px; "
+                       "padding: 6px 14px; }")
+            .arg(kVerdeSessao));
+    linhas->addWidget(Label314, 0, 0);
+    linhas->addWidget(LContribuinte, 0, 1);
+    linhas->addWidget(BInicioSessao, 0, 2, 2, 1, Qt::AlignVCenter);
+    linhas->addWidget(Label319, 1, 0);
+    linhas->addWidget(LEntidade, 1, 1);
+    linhas->setColumnStretch(1, 1);
+    grelha->addWidget(sessao, 0, 0, Qt::AlignTop);
+    header->addWidget(meio, 1);
+
+    b.setParent(HeaderToolBar);
+    PImagemCM = b.make<QFrame>(QStringLiteral("PImagemCM"));
+    auto *logos = new QHBoxLayout(PImagemCM);
+    logos->setContentsMargins(0, 0, 0, 0);
+    b.setParent(PImagemCM);
+    Image11 = b.make<Imagem>(QStringLiteral("Image11"));
+    Image11->setPixmap(Logotipos::brasao());
+    Image8 = b.make<Imagem>(QStringLiteral("Image8"));
+    Image8->setPixmap(Logotipos::marca());
+    logos->addWidget(Image11);
+    logos->addWidget(Image8);
+    header->addWidget(PImagemCM);
+}
+
+void TFVestralOrvela::criaRodape(QWidget *host)
+{
+    RecordBuilder b(m_componentes, host);
+    PAtencao = b.make<QFrame>(QStringLiteral("PAtencao"));
+    PAtencao->setFixedHeight(30);
+    PAtencao->setStyleSheet(
+        QStringLiteral("#PAtencao { background: #f3f3f3; border-top: 1px solid #d0d0d0; }"));
+    auto *strip = new QGridLayout(PAtencao);
+    strip->setContentsMargins(10, 2, 10, 2);
+    b.setParent(PAtencao);
+    Label69 = b.make<QLabel>(QStringLiteral("Label69"));
+    Label69->setText(
+        QStringLiteral("ATENÇÃO: Os campos assinalados com * são de preenchimento obrigatório."));
+    Label69->setStyleSheet(QStringLiteral("color: #DC143C; font-weight: bold;"));
+    PB = b.make<QProgressBar>(QStringLiteral("PB"));
+    PB->setMaximum(18);
+    PB->setTextVisible(false);
+    strip->addWidget(Label69, 0, 0);
+    strip->addWidget(PB, 0, 0);
+    PInfo = b.make<QFrame>(QStringLiteral("PInfo"));
+    auto *info = new QHBoxLayout(PInfo);
+    info->setContentsMargins(0, 0, 0, 0);
+    b.setParent(PInfo);
+    LInfo = b.make<QLabel>(QStringLiteral("LInfo"));
+    LVersao = b.make<QLabel>(QStringLiteral("LVersao"));
+    LVersao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    info->addWidget(LInfo, 1);
+    info->addWidget(LVersao);
+    strip->addWidget(PInfo, 0, 1);
+    strip->setColumnStretch(0, 1);
+    strip->setColumnStretch(1, 1);
+}
+
+void TFVestralOrvela::criaPainelErros(QWidget *host)
+{
+    RecordBuilder b(m_componentes, host);
+    CalloutPanel1 = b.make<QFrame>(QStringLiteral("CalloutPanel1"));
+    CalloutPanel1->setFrameShape(QFrame::StyledPanel);
+    CalloutPanel1->setMinimumHeight(17);
+    auto *layout = new QVBoxLayout(CalloutPanel1);
+    layout->setContentsMargins(8, 0, 8, 4);
+    layout->setSpacing(2);
+    auto *topo = new QHBoxLayout;
+    b.setParent(CalloutPanel1);
+    LResultaValida = b.make<QLabel>(QStringLiteral("LResultaValida"));
+    QFont f = LResultaValida->font();
+    f.setBold(true);
+    LResultaValida->setFont(f);
+    BFechaPainelLog = b.make<QPushButton>(QStringLiteral("BFechaPainelLog"));
+    BFechaPainelLog->setText(QStringLiteral("Fechar janela"));
+    BFechaPainelLog->setFlat(true);
+    BFechaPainelLog->setMaximumHeight(17);
+    topo->addWidget(LResultaValida, 1);
+    topo->addWidget(BFechaPainelLog);
+    layout->addLayout(topo);
+    ListBox15 = b.make<QListWidget>(QStringLiteral("ListBox15"));
+    ListBox16 = b.make<QListWidget>(QStringLiteral("ListBox16"));
+    ListBox17 = b.make<QListWidget>(QStringLiteral("ListBox17"));
+    ListBox16->hide();
+    ListBox17->hide();
+    layout->addWidget(ListBox15, 1);
+}
+
+void TFVestralOrvela::setAlturaPainelErros(int height)
+{
+    m_alturaPainel = height;
+    // Collapsed, the panel is only a bar under the splitter.
+    const bool aberto = height > 17;
+    for (QWidget *w : {static_cast<QWidget *>(LResultaValida), static_cast<QWidget *>(BFechaPainelLog),
+                       static_cast<QWidget *>(ListBox15)})
+        w->setVisible(aberto);
+    const int total = Splitter1->height() > height ? Splitter1->height() : 600;
+    Splitter1->setSizes({total - height, height});
+}
+
+void TFVestralOrvela::ligaComandos()
+{
+    auto comando = [this](auto handler) {
+        return [this, handler] { runCommand(this, [this, handler] { (this->*handler)(); }); };
+    };
+    connect(Image3, &ImageButton::clicked, this, comando(&TFVestralOrvela::Novo));
+    connect(Image10, &ImageButton::clicked, this, &QWidget::close);
+    connect(BFechaPainelLog, &QPushButton::clicked, this, [this] { setAlturaPainelErros(17); });
+
+    connect(PBTipo, &QComboBox::currentIndexChanged, this, &TFVestralOrvela::PBTipoChange);
+    connect(RGEmp, &QRadioButton::toggled, this, &TFVestralOrvela::TipoEntidade);
+    connect(RGAssoc, &QRadioButton::toggled, this, &TFVestralOrvela::TipoEntidade);
+    connect(TabControl1, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (TabControl1->widget(index) == TabItem100) TipoEntidade();
+    });
+    connect(RBAno1, &QRadioButton::toggled, this, &TFVestralOrvela::RBAno1Change);
+    connect(RBSEM1, &QRadioButton::toggled, this, &TFVestralOrvela::RBSEM1Change);
+    connect(RBMen1, &QRadioButton::toggled, this, &TFVestralOrvela::RBMen1Change);
+    connect(RBAno2, &QRadioButton::toggled, this, &TFVestralOrvela::RBAno2Change);
+    connect(RBSem2, &QRadioButton::toggled, this, &TFVestralOrvela::RBSem2Change);
+    connect(RBMen2, &QRadioButton::toggled, this, &TFVestralOrvela::RBMen2Change);
+    connect(CBAP13, &QCheckBox::toggled, this, &TFVestralOrvela::CBAP13Change);
+    connect(CBAPa13, &QCheckBox::toggled, this, &TFVestralOrvela::CBAPa13Change);
+    connect(CBAPb13, &QCheckBox::toggled, this, &TFVestralOrvela::CBAPb13Change);
+
+    connect(CBCAEPrincipal, &QComboBox::currentIndexChanged, this, &TFVestralOrvela::CBCAEPrincipalChange);
+    connect(CBCAEPrincipalDesc, &QComboBox::currentIndexChanged, this,
+            &TFVestralOrvela::CBCAEPrincipalDescChange);
+    connect(CBCAESecundario, &QComboBox::currentIndexChanged, this, &TFVestralOrvela::CBCAESecundarioChange);
+    connect(CBCAESecundarioDesc, &QComboBox::currentIndexChanged, this,
+            &TFVestralOrvela::CBCAESecundarioDescChange);
+    connect(BtAEntidadesCAE, &QPushButton::clicked, this, comando(&TFVestralOrvela::BtAEntidadesCAEClick));
+    connect(BtREntidadesCAE, &QPushButton::clicked, this, comando(&TFVestralOrvela::BtREntidadesCAEClick));
+    connect(BtAEntidadesEstruturaSociataria, &QPushButton::clicked, this,
+            comando(&TFVestralOrvela::BtAEntidadesEstruturaSociatariaClick));
+    connect(BtGEntidadesEstruturaSociataria, &QPushButton::clicked, this,
+            comando(&TFVestralOrvela::BtGEntidadesEstruturaSociatariaClick));
+    connect(BtREntidadesEstruturaSociataria, &QPushButton::clicked, this,
+            comando(&TFVestralOrvela::BtREntidadesEstruturaSociatariaClick));
+}
+
+QString TFVestralOrvela::etiquetaAmbiente()
+{
+    const QDir dir(QCoreApplication::applicationDirPath());
+    if (QFile::exists(dir.filePath(QStringLiteral("Demo.cfg")))) return QStringLiteral("Demo");
+    if (QFile::exists(dir.filePath(QStringLiteral("Local.cfg")))) return QStringLiteral("BD Local");
+    return QString();
+}
+
+void TFVestralOrvela::aplicaEtiquetaAmbiente()
+{
+    StyleTextObject1->setText(etiquetaAmbiente());
+}
+
+void TFVestralOrvela::Timer1Timer()
+{
+    versao = kVersao;
+    LVersao->setText(QStringLiteral("(V") + versao + QStringLiteral(") - ") +
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}
+
+void TFVestralOrvela::Novo()
+{
+    if (Dialogs::confirm(this, QStringLiteral("Vai limpar todos os dados recolhidos, tem a certeza?"),
+                         Dialogs::Answer::No) == Dialogs::Answer::Yes)
+        LimpaTudo();
+}
+
+void TFVestralOrvela::LimpaTudo()
+{
+    // 1. The notice and the progress bar.
+    if (TipoUser < 2) {
+        Label69->show();
+    } else {
+        SoLeitura(false);
+        Label69->hide();
+    }
+    PB->hide();
+
+    // 2. Every component by its kind.
+    for (QObject *c : m_componentes.items()) {
+        switch (Componentes::kind(c)) {
+        case Kind::Edit:
+            static_cast<QLineEdit *>(c)->clear();
+            break;
+        case Kind::NumberBox:
+            static_cast<NumberBox *>(c)->clear();
+            break;
+        case Kind::DateBox:
+            static_cast<DateBox *>(c)->clearDate();
+            break;
+        case Kind::RadioButton:
+            if (!cSessaoIniciada || (c != RGEmp && c != RGAssoc)) Componentes::setChecked(c, false);
+            break;
+        case Kind::Memo:
+            if (!static_cast<QPlainTextEdit *>(c)->isReadOnly()) static_cast<QPlainTextEdit *>(c)->clear();
+            break;
+        case Kind::ListBox:
+            static_cast<QListWidget *>(c)->clear();
+            break;
+        case Kind::ComboBox:
+            static_cast<QComboBox *>(c)->setCurrentIndex(-1);
+            break;
+        case Kind::CheckBox:
+            static_cast<QCheckBox *>(c)->setChecked(false);
+            break;
+        default:
+            break;
+        }
+    }
+    DSEntidadesCAE->clearRows();
+    DSEntidadesEstruturaSociataria->clearRows();
+
+    // 3.
+    LInfo->clear();
+    TBDoc->setPageVisible(true);
+    LNota1->move(LNota1->x(), 345);
+    LNota2->hide();
+    LNota3->hide();
+
+    // 4. The modality boxes.
+    for (NumberBox *n : {NBMu1, NBMu2, NBMu3, NBMu01, NBMu02, NBMu03})
+        n->hide();
+
+    // 5. The entity tab, but for the entity-kind radio buttons.
+    mostraBlocoEmpresa(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{LDesSoc, EDesignacaoSocial, LForJur, EFormaJuridica,
+                                                       Label82, ENIPC, ErroENIPC, Label86, Eprodutos})
+        w->hide();
+
+    RecordBuilder::fitContents(ENIPC->parentWidget());
+
+    // 6.
+    Pdb->setEnabled(false);
+    Pdc->setEnabled(false);
+
+    // 7. The configured document types; the window must come up without the service.
+    LeConfiguracaoFicheiros();
+
+    // 8.
+    if (cSessaoIniciada) TipoEntidade();
+
+    // 9.
+    if (TipoUser > 1) SoLeitura(true);
+}
+
+void TFVestralOrvela::LeConfiguracaoFicheiros()
+{
+    // Filled in by the service layer: leConfiguracoes, root child tipo_ficheiros.
+    // Any failure leaves the filter as it was.
+}
+
+void TFVestralOrvela::SoLeitura(bool Sim)
+{
+    for (QObject *c : m_componentes.items()) {
+        if (c == BInicioSessao || c == BFechaPainelLog) continue;
+        Componentes::setReadOnly(c, Sim);
+    }
+}
+
+void TFVestralOrvela::Gravacao()
+{
+    // The Save command comes with the form-state file.
+}
+
+void TFVestralOrvela::closeEvent(QCloseEvent *event)
+{
+    if (Abriu && TipoUser < 2) {
+        const auto answer = Dialogs::confirm(
+            this,
+            QStringLiteral("Antes de sair deve gravar a informação.\r\nCaso não o tenha feito todos os dados "
+                           "recolhidos serão perdidos.\r\nDeseja efetuar a gravação?"),
+            Dialogs::Answer::No);
+        if (answer == Dialogs::Answer::Yes) runCommand(this, [this] { Gravacao(); });
+    }
+    event->accept();
+}
+
+void TFVestralOrvela::showEvent(QShowEvent *event)
+{
+    Abriu = true;
+    QMainWindow::showEvent(event);
+}
+
+void TFVestralOrvela::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Abriu = true;
+    QMainWindow::changeEvent(event);
+}

@@ -1,0 +1,242 @@
+// The main window: the application record in its controls, the toolbar, the session
+// area, the status line and the error panel.
+#pragma once
+
+#include "Componentes.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class DataSet;
+class DataSetGrid;
+class DateBox;
+class ImageButton;
+class Imagem;
+class NumberBox;
+class TabPage;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSplitter;
+class QStringListModel;
+class QTabWidget;
+class QTableView;
+class QTimer;
+
+class TFVestralOrvela : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFVestralOrvela(QWidget *parent = nullptr);
+    ~TFVestralOrvela() override;
+
+    // --- session fields
+    qint16 TipoUser = 0;
+    bool cSessaoIniciada = false;
+    QString User;
+    QString versao;
+    QString vPermiteSubmissao = QStringLiteral("N");
+    qint16 Copiau = 0;
+    QString NIFT;
+    bool vLe = false;
+    bool Abriu = false;
+
+    // --- commands and modes
+    void LimpaTudo();
+    void SoLeitura(bool Sim);
+    void Novo();     // New command: confirm, then clear
+    void Gravacao(); // Save command
+    void Timer1Timer();
+
+    // --- layouts
+    void PBTipoChange();
+    void TipoEntidade();
+    void RBAno1Change();
+    void RBSEM1Change();
+    void RBMen1Change();
+    void RBAno2Change();
+    void RBSem2Change();
+    void RBMen2Change();
+    void CBAP13Change();
+    void CBAPa13Change();
+    void CBAPb13Change();
+
+    // --- activity codes and shareholders
+    void CBCAEPrincipalChange();
+    void CBCAEPrincipalDescChange();
+    void CBCAESecundarioChange();
+    void CBCAESecundarioDescChange();
+    void BtAEntidadesCAEClick();
+    void BtREntidadesCAEClick();
+    void BtAEntidadesEstruturaSociatariaClick();
+    void BtGEntidadesEstruturaSociatariaClick();
+    void BtREntidadesEstruturaSociatariaClick();
+
+    // The environment tag for the marker files in the program's folder.
+    static QString etiquetaAmbiente();
+    void aplicaEtiquetaAmbiente();
+
+    // The configured filter of the document dialog, in its configured form
+    // ("Descrição|*.a;*.b"); empty until a configuration has been read.
+    QString filtroDocumentos() const { return m_filtroDocumentos; }
+    // Asks the service for the configured document types (clear operation, step 7).
+    void LeConfiguracaoFicheiros();
+
+    // Height of the error panel as the layout asked for it.
+    int alturaPainelErros() const { return m_alturaPainel; }
+    void setAlturaPainelErros(int height);
+
+    const ComponentRegistry &componentes() const { return m_componentes; }
+
+    // --- header and status
+    QFrame *HeaderToolBar = nullptr;
+    QFrame *PBotes = nullptr;
+    ImageButton *Image3 = nullptr, *Image2 = nullptr, *Image1 = nullptr, *Image4 = nullptr, *Image5 = nullptr,
+                *Image5a = nullptr, *Image6 = nullptr, *Image6a = nullptr, *Image7 = nullptr,
+                *Image9 = nullptr, *Image10 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
+           *Label6 = nullptr, *Label7 = nullptr, *Label106 = nullptr, *Label108 = nullptr;
+    QLabel *Label98 = nullptr;
+    QComboBox *PBTipo = nullptr;
+    QFrame *PImagemCM = nullptr;
+    Imagem *Image11 = nullptr, *Image8 = nullptr;
+    QLabel *StyleTextObject1 = nullptr;
+    QLabel *Label314 = nullptr, *LContribuinte = nullptr, *Label319 = nullptr, *LEntidade = nullptr;
+    QPushButton *BInicioSessao = nullptr;
+
+    QSplitter *Splitter1 = nullptr;
+    QTabWidget *TC = nullptr;
+    QFrame *PAtencao = nullptr;
+    QLabel *Label69 = nullptr;
+    QProgressBar *PB = nullptr;
+    QFrame *PInfo = nullptr;
+    QLabel *LInfo = nullptr, *LVersao = nullptr;
+    QFrame *CalloutPanel1 = nullptr;
+    QLabel *LResultaValida = nullptr;
+    QPushButton *BFechaPainelLog = nullptr;
+    QListWidget *ListBox15 = nullptr, *ListBox16 = nullptr, *ListBox17 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // --- tabs
+    TabPage *TabItem1 = nullptr, *TIE = nullptr, *TIS = nullptr, *TIN = nullptr, *TBDoc = nullptr,
+            *TabItem5 = nullptr;
+    QTabWidget *TabControl1 = nullptr, *TabControl2 = nullptr, *TabControl3 = nullptr;
+    TabPage *TabItem6 = nullptr, *TabItem100 = nullptr, *TabItem300 = nullptr, *TabItem2 = nullptr,
+            *TabItem301 = nullptr, *TabItem8 = nullptr, *TabItem9 = nullptr;
+
+    // --- identification
+    QLineEdit *EDesignacao = nullptr, *ENome = nullptr, *EMorada = nullptr, *ECodigoPostal1 = nullptr,
+              *ECodigoPostal2 = nullptr, *EDescricaoCodigoPostal = nullptr, *ECC = nullptr, *ENIF = nullptr,
+              *ETelefone = nullptr, *EEmail = nullptr, *ESitProf = nullptr;
+    QLabel *LSitProf0 = nullptr;
+    QLabel *ErroENIF = nullptr, *ErroEEmail = nullptr, *ErroECodigoPostal = nullptr;
+
+    // --- entity
+    QRadioButton *RGEmp = nullptr, *RGAssoc = nullptr;
+    QLabel *LDesSoc = nullptr, *LForJur = nullptr, *Label82 = nullptr, *LCAEPrinc = nullptr,
+           *LCAESec = nullptr, *Label86 = nullptr, *LCapSoc = nullptr, *Label8 = nullptr, *LDtIniAt = nullptr,
+           *LEstSec = nullptr;
+    QLineEdit *EDesignacaoSocial = nullptr, *ENIPC = nullptr, *Eprodutos = nullptr;
+    QLabel *ErroENIPC = nullptr;
+    QComboBox *EFormaJuridica = nullptr, *CBCAEPrincipal = nullptr, *CBCAEPrincipalDesc = nullptr,
+              *CBCAESecundario = nullptr, *CBCAESecundarioDesc = nullptr;
+    QPushButton *BtAEntidadesCAE = nullptr, *BtREntidadesCAE = nullptr;
+    QTableView *GEntidadesCAE = nullptr, *GEntidadesEstruturaSociataria = nullptr;
+    NumberBox *ECapitalSocial = nullptr;
+    DateBox *EDataConstituicao = nullptr, *EDataInicioAtividade = nullptr;
+    QPushButton *BtAEntidadesEstruturaSociataria = nullptr, *BtGEntidadesEstruturaSociataria = nullptr,
+                *BtREntidadesEstruturaSociataria = nullptr;
+    QLineEdit *EFj = nullptr, *ECAEPrincipal = nullptr, *ECAEPrincipalDesc = nullptr;
+
+    // --- project with company or association
+    QList<QCheckBox *> CBAP; // CBAP1 to CBAP13 at [0..12]
+    QCheckBox *CBAP13 = nullptr;
+    QLabel *LAE = nullptr;
+    QLineEdit *EAreaEnquadra = nullptr;
+    QPlainTextEdit *MDP = nullptr, *MCC = nullptr, *MFC = nullptr, *MMotiv1 = nullptr;
+    NumberBox *NBFFCP = nullptr, *NBFFEB = nullptr, *NBFFII = nullptr, *NBPT1 = nullptr;
+    QCheckBox *CBLoc = nullptr, *CBNac = nullptr, *CBInt = nullptr;
+    QLabel *LNQn = nullptr, *LNQn1 = nullptr, *LNQn2 = nullptr;
+    NumberBox *NBNQ[6][3] = {};
+    QRadioButton *RBAno1 = nullptr, *RBSEM1 = nullptr, *RBMen1 = nullptr;
+    NumberBox *NBMu1 = nullptr, *NBMu2 = nullptr, *NBMu3 = nullptr;
+
+    // --- project without company or association
+    QList<QCheckBox *> CBAPa; // CBAPa0 to CBAPa13
+    QCheckBox *CBAPa13 = nullptr;
+    QLabel *LAE1 = nullptr;
+    QLineEdit *EAreaEnquadra1 = nullptr;
+    QPlainTextEdit *MDescProj1 = nullptr, *MAspRelev1 = nullptr, *MMotUtil1 = nullptr;
+    QRadioButton *RBAno2 = nullptr, *RBSem2 = nullptr, *RBMen2 = nullptr;
+    NumberBox *NBMu01 = nullptr, *NBMu02 = nullptr, *NBMu03 = nullptr;
+    QCheckBox *CBEC = nullptr;
+    NumberBox *NBP1 = nullptr;
+
+    // --- occasional use
+    QList<QCheckBox *> CBAPb; // CBAPb0 to CBAPb13
+    QCheckBox *CBAPb13 = nullptr;
+    QLabel *LAE2 = nullptr;
+    QLineEdit *EAreaEnquadra2 = nullptr;
+    NumberBox *NBP2 = nullptr, *NBDU2 = nullptr;
+    QLabel *LNota2 = nullptr, *LNota3 = nullptr;
+
+    // --- documents
+    QFrame *Pda = nullptr, *Pdb = nullptr, *Pdc = nullptr, *Pdd = nullptr, *Pde = nullptr, *Pdf = nullptr;
+    QLabel *LDa = nullptr, *LDb = nullptr, *LDc = nullptr, *LDd = nullptr, *LDe = nullptr, *LDf = nullptr;
+    QPushButton *BS1 = nullptr, *BS2 = nullptr, *BS3 = nullptr, *BS4 = nullptr, *BS5 = nullptr,
+                *BS6 = nullptr;
+    QPushButton *BR1 = nullptr, *BR2 = nullptr, *BR3 = nullptr, *BR4 = nullptr, *BR5 = nullptr,
+                *BR6 = nullptr;
+    QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr, *ListBox3 = nullptr, *ListBox4 = nullptr,
+                *ListBox5 = nullptr, *ListBox6 = nullptr;
+    QLabel *LNota1 = nullptr;
+    QPlainTextEdit *Memo1Es = nullptr, *Memo2Es = nullptr, *Memo3Es = nullptr, *Memo4Es = nullptr,
+                   *Memo5Es = nullptr, *Memo6Es = nullptr;
+
+    // --- acceptance
+    QPlainTextEdit *Memo1 = nullptr;
+    QCheckBox *CBAceitacao = nullptr;
+
+    // --- data sets
+    DataSet *DSCAE = nullptr;
+    DataSet *DSEntidadesCAE = nullptr;
+    DataSet *DSEntidadesEstruturaSociataria = nullptr;
+    DataSet *CDSVazio = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Places on the entity page: fields start at x, captions are right-aligned to end at x.
+    static constexpr int kMargemEntidade = 64;
+    static constexpr int kLarguraLegenda = 200;
+    static int xCampo(int x) { return x + kMargemEntidade; }
+    static int xLegenda(int fim) { return fim + kMargemEntidade - kLarguraLegenda; }
+
+    void criaCabecalho(QWidget *host);
+    void criaSeparadores(QWidget *host);
+    void criaRodape(QWidget *host);
+    void criaPainelErros(QWidget *host);
+    void criaDados();
+    void ligaComandos();
+    void aplicaModalidade(QRadioButton *button, NumberBox *own, NumberBox *other1, NumberBox *other2);
+    void mostraBlocoEmpresa(bool show);
+
+    ComponentRegistry m_componentes;
+    QStringListModel *m_codigosCAE = nullptr;
+    QStringListModel *m_nomesCAE = nullptr;
+    DataSetGrid *m_grelhaCAE = nullptr;
+    DataSetGrid *m_grelhaSocios = nullptr;
+    QString m_filtroDocumentos;
+    int m_alturaPainel = 17;
+};

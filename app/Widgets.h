@@ -1,0 +1,84 @@
+// The widget kinds whose behaviour differs from Qt's own.
+#pragma once
+
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPointer>
+#include <QTabWidget>
+#include <QWidget>
+
+// A number box holds a single-precision value within a range, with a number of decimals.
+class NumberBox : public QDoubleSpinBox
+{
+    Q_OBJECT
+public:
+    explicit NumberBox(QWidget *parent = nullptr);
+
+    float number() const { return static_cast<float>(value()); }
+    // Narrows to single precision, as the box stores it.
+    void setNumber(double v);
+    // Text set to "0": the value becomes 0.
+    void clear() override;
+};
+
+// A date box that can hold no date: it then shows nothing.
+class DateBox : public QDateEdit
+{
+    Q_OBJECT
+public:
+    explicit DateBox(QWidget *parent = nullptr);
+
+    bool isEmpty() const;
+    // The date text in the user's short date format, empty for no date.
+    QString dateText() const;
+    // Parses in the user's short date format; an empty or unreadable text gives no date.
+    void setDateText(const QString &text);
+    void setDateValue(const QDate &date); // an invalid date gives no date
+    QDate dateValue() const;              // invalid when empty
+    void clearDate();
+
+    static QDate emptyMarker();
+    static QString shortDateFormat();
+};
+
+// A tab page with its own visible flag, independent of which page is current.
+class TabPage : public QWidget
+{
+    Q_OBJECT
+public:
+    TabPage(QTabWidget *tabs, const QString &name, const QString &caption);
+
+    QTabWidget *tabControl() const { return m_tabs; }
+    QString caption() const;
+    void setCaption(const QString &caption);
+    bool pageVisible() const { return m_visible; }
+    void setPageVisible(bool visible);
+    void activate(); // becomes the current page of its tab control
+
+private:
+    QPointer<QTabWidget> m_tabs;
+    bool m_visible = true;
+};
+
+// A picture: it has no value of its own in the form.
+class Imagem : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
+
+// A toolbar image that acts as a command when clicked.
+class ImageButton : public Imagem
+{
+    Q_OBJECT
+public:
+    explicit ImageButton(QWidget *parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
