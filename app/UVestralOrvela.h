@@ -80,6 +80,27 @@ public:
     void BtGEntidadesEstruturaSociatariaClick();
     void BtREntidadesEstruturaSociatariaClick();
 
+    // --- form-state file: Save and Open commands
+    void GravaDados();
+    void CarregaDados();
+    void Abrir();
+
+    // --- field marks and whole-form validation
+    void ENIFValidate();
+    void ENIPCValidate();
+    void EEmailValidate();
+    void EDescricaoCodigoPostalValidate();
+    void Valida();
+    void ListBox15Click();
+
+    // --- document lists
+    void InsereFicheiroLista(QListWidget *lista, int MaxItemLista);
+    bool JaConstanaLista(QListWidget *lista, const QString &ficheiro);
+    static qint64 FileSize(const QString &ficheiro);
+    void ApagaItemLista(QListWidget *lista);
+    void AbrePastaFicheiros();
+    QString pastaDocumentos() const;
+
     // The environment tag for the marker files in the program's folder.
     static QString etiquetaAmbiente();
     void aplicaEtiquetaAmbiente();
