@@ -101,6 +101,9 @@ public:
 
     // --- editing
     State state() const { return m_state; }
+    // Posts a changed row, cancels an untouched one (the platform's step before a move or a
+    // save). Throws DataSetError when the post is refused.
+    void checkBrowseMode();
     bool isModified() const { return m_modified; } // a value was set since edit/insert
     void insert();                                 // new empty row before the current one, state Insert
     void append();                                 // new empty row at the end, state Insert
@@ -163,7 +166,6 @@ private slots:
 
 private:
     friend class DataSetRecord;
-    void checkBrowseMode();
     void validateRow(const QVariantList &row) const;
     QVariant convert(const FieldDef &field, const QVariant &value) const;
     bool accepts(int storedRow) const;

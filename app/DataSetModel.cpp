@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTableView>
@@ -304,11 +305,15 @@ DataSetGrid::DataSetGrid(QTableView *view, DataSet *dataSet)
     view->setItemDelegate(new DataSetDelegate(this));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_model->applyColumnWidths(view);
+    view->installEventFilter(this);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &DataSetGrid::viewRowChanged);
     connect(dataSet, &DataSet::currentRowChanged, this, [this] { syncView(); });
+    // The header keeps the user's widths and order over a reset; only new columns need theirs.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_fieldsBefore = m_dataSet->fields().size(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        m_model->applyColumnWidths(m_view);
+        if (m_dataSet->fields().size() != m_fieldsBefore) m_model->applyColumnWidths(m_view);
         syncView();
     });
     syncView();
@@ -354,6 +359,17 @@ void DataSetGrid::syncView(bool reselect)
         m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_view->scrollTo(index);
     m_syncing = false;
+}
+
+bool DataSetGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_model->isReadOnly() &&
+        m_dataSet->state() != DataSet::State::Browse) {
+        m_dataSet->cancel();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DataSetGrid::focusCurrentRow()

@@ -82,6 +82,10 @@ public:
     // Selects the first visible column of the table's current row and focuses the grid.
     void focusCurrentRow();
 
+protected:
+    // Esc in the grid (no cell editor open) cancels the row being edited or inserted.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void viewRowChanged(const QModelIndex &current, const QModelIndex &previous);
     void syncView(bool reselect = false);
@@ -90,6 +94,7 @@ private:
     DataSet *m_dataSet;
     DataSetModel *m_model;
     bool m_syncing = false;
+    qsizetype m_fieldsBefore = 0;
 };
 
 DataSetGrid *bindGrid(QTableView *view, DataSet *dataSet);

@@ -926,6 +926,15 @@ void TestDataSet::gridShowsInsertRow()
     ds.deleteRow();
     QCOMPARE(view.currentIndex().row(), 2);
     QCOMPARE(view.model()->rowCount(), 3);
+
+    // A width the user set survives resets of the rows; new columns get their own widths.
+    view.setColumnWidth(1, 150);
+    ds.setIndexField("Nome");
+    ds.clearRows();
+    QCOMPARE(view.columnWidth(1), 150);
+    ds.addField({.name = "Extra", .displayWidth = 70});
+    QCOMPARE(view.columnWidth(4), 70);
+    QCOMPARE(view.columnWidth(1), 100);
 }
 
 void TestDataSet::gridRowChangePostsEdit()
@@ -953,6 +962,17 @@ void TestDataSet::gridRowChangePostsEdit()
     QCOMPARE(ds.fieldValue("Nome").toString(), "Eva");
     QCOMPARE(view.currentIndex().row(), ds.currentRow());
     QVERIFY(Dialogs::shownTexts().isEmpty());
+
+    // Esc in the grid drops a typed new row and restores an edited one.
+    ds.append();
+    ds.setFieldValue("Nome", "Novo");
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QCOMPARE(ds.state(), DataSet::State::Browse);
+    QCOMPARE(names(ds), "Ana,Rui,Eva");
+    QCOMPARE(view.currentIndex().row(), 2);
+    ds.setFieldValue("Nome", "Outra");
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QCOMPARE(names(ds), "Ana,Rui,Eva");
 }
 
 void TestDataSet::gridRefusedPostStaysOnRow()
