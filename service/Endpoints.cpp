@@ -1,0 +1,118 @@
+#include "Endpoints.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSettings>
+
+namespace {
+
+QMutex settingsMutex;
+QString folderOverride;
+TransportTimeouts timeouts;
+QString caFile;
+
+bool markerExists(const QString &name)
+{
+    // QFileInfo follows a link to the file it points to.
+    return QFileInfo(QDir(programFolder()).filePath(name)).isFile();
+}
+
+} // namespace
+
+QString programFolder()
+{
+    {
+        QMutexLocker lock(&settingsMutex);
+        if (!folderOverride.isEmpty()) return folderOverride;
+    }
+    return QCoreApplication::applicationDirPath();
+}
+
+void setProgramFolder(const QString &folder)
+{
+    QMutexLocker lock(&settingsMutex);
+    folderOverride = folder;
+}
+
+Endpoint chosenEndpoint()
+{
+    if (markerExists(QStringLiteral("Demo.cfg"))) return Endpoint::Demo;
+    if (markerExists(QStringLiteral("Local.cfg"))) return Endpoint::Local;
+    return Endpoint::Production;
+}
+
+QString endpointKey(Endpoint endpoint)
+{
+    switch (endpoint) {
+    case Endpoint::Demo:
+        return QStringLiteral("demo");
+    case Endpoint::Local:
+        return QStringLiteral("local");
+    case Endpoint::Production:
+        break;
+    }
+    return QStringLiteral("production");
+}
+
+QString defaultBaseUrl(Endpoint endpoint)
+{
+    switch (endpoint) {
+    case Endpoint::Demo:
+        return QStringLiteral("http://demo.orvela.cm-vestral.pt:81/orvela");
+    case Endpoint::Local:
+        return QStringLiteral("http://orvela-servidor/orvela");
+    case Endpoint::Production:
+        break;
+    }
+    return QStringLiteral("http://orvela.cm-vestral.pt");
+}
+
+QString endpointBaseUrl(Endpoint endpoint)
+{
+    QString url;
+    const QString ini = QDir(programFolder()).filePath(QStringLiteral("Orvela.ini"));
+    if (QFileInfo(ini).isFile()) {
+        QSettings settings(ini, QSettings::IniFormat);
+        url = settings.value(QStringLiteral("endpoints/") + endpointKey(endpoint)).toString().trimmed();
+    }
+    if (url.isEmpty()) url = defaultBaseUrl(endpoint);
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
+QString dataServiceUrl()
+{
+    return endpointBaseUrl(chosenEndpoint()) + QLatin1String(DataServicePath);
+}
+
+QString fileServiceUrl()
+{
+    return endpointBaseUrl(chosenEndpoint()) + QLatin1String(FileServicePath);
+}
+
+TransportTimeouts transportTimeouts()
+{
+    QMutexLocker lock(&settingsMutex);
+    return timeouts;
+}
+
+void setTransportTimeouts(const TransportTimeouts &value)
+{
+    QMutexLocker lock(&settingsMutex);
+    timeouts = value;
+}
+
+QString extraCaFile()
+{
+    QMutexLocker lock(&settingsMutex);
+    return caFile;
+}
+
+void setExtraCaFile(const QString &pemFile)
+{
+    QMutexLocker lock(&settingsMutex);
+    caFile = pemFile;
+}
