@@ -7,15 +7,14 @@
 void carregaTraducaoQt(QCoreApplication &app)
 {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    // European Portuguese first; Qt ships the base module's texts only in the Brazilian
-    // variant on some systems, and the standard buttons read the same in both.
-    for (const char *name : {"qtbase_pt_PT", "qt_pt_PT", "qtbase_pt_BR", "qt_pt_BR"}) {
+    // Qt 6 ships its base texts (the standard buttons among them) only in the Brazilian
+    // variant, where "Sim", "Não" and "Cancelar" read as in Portugal; the European file,
+    // installed last, is searched first for the texts it still has.
+    for (const char *name : {"qtbase_pt_BR", "qtbase_pt_PT", "qt_pt_PT"}) {
         auto *translator = new QTranslator(&app);
-        if (translator->load(QString::fromLatin1(name), dir) && !translator->isEmpty()) {
+        if (translator->load(QString::fromLatin1(name), dir) && !translator->isEmpty())
             QCoreApplication::installTranslator(translator);
-            if (!translator->translate("QPlatformTheme", "Yes").isEmpty()) return;
-        } else {
+        else
             delete translator;
-        }
     }
 }

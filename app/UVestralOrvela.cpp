@@ -1,10 +1,12 @@
 #include "UVestralOrvela.h"
 
+#include "Ambiente.h"
 #include "Commands.h"
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "Logotipos.h"
 #include "RecordBuilder.h"
+#include "ValidacaoCampos.h"
 #include "Widgets.h"
 
 #include <QApplication>
@@ -362,11 +364,40 @@ void TFVestralOrvela::ligaComandos()
             comando(&TFVestralOrvela::BtGEntidadesEstruturaSociatariaClick));
     connect(BtREntidadesEstruturaSociataria, &QPushButton::clicked, this,
             comando(&TFVestralOrvela::BtREntidadesEstruturaSociatariaClick));
+
+    // Save, open, validation and the document lists.
+    connect(Image1, &ImageButton::clicked, this, comando(&TFVestralOrvela::Gravacao));
+    connect(Image2, &ImageButton::clicked, this, comando(&TFVestralOrvela::Abrir));
+    connect(Image5, &ImageButton::clicked, this, comando(&TFVestralOrvela::Valida));
+    connect(Image5a, &ImageButton::clicked, this, comando(&TFVestralOrvela::AbrePastaFicheiros));
+    // A click, or the keyboard moving through the list; never the list being refilled.
+    connect(ListBox15, &QListWidget::itemClicked, this,
+            [this] { runCommand(this, [this] { ListBox15Click(); }); });
+    connect(ListBox15, &QListWidget::currentRowChanged, this, [this] {
+        if (ListBox15->hasFocus()) runCommand(this, [this] { ListBox15Click(); });
+    });
+    aoTerminarEdicao(ENIF, [this] { ENIFValidate(); });
+    aoTerminarEdicao(ENIPC, [this] { ENIPCValidate(); });
+    aoTerminarEdicao(EEmail, [this] { EEmailValidate(); });
+    aoTerminarEdicao(ESitProf, [this] { EEmailValidate(); });
+    aoTerminarEdicao(EDescricaoCodigoPostal, [this] { EDescricaoCodigoPostalValidate(); });
+    QListWidget *const listas[] = {ListBox1, ListBox2, ListBox3, ListBox4, ListBox5, ListBox6};
+    QPushButton *const seleciona[] = {BS1, BS2, BS3, BS4, BS5, BS6};
+    QPushButton *const remove[] = {BR1, BR2, BR3, BR4, BR5, BR6};
+    for (int i = 0; i < 6; ++i) {
+        QListWidget *lista = listas[i];
+        const int maximo = lista == ListBox6 ? 0 : 1;
+        connect(seleciona[i], &QPushButton::clicked, this, [this, lista, maximo] {
+            runCommand(this, [=, this] { InsereFicheiroLista(lista, maximo); });
+        });
+        connect(remove[i], &QPushButton::clicked, this,
+                [this, lista] { runCommand(this, [=, this] { ApagaItemLista(lista); }); });
+    }
 }
 
 QString TFVestralOrvela::etiquetaAmbiente()
 {
-    const QDir dir(QCoreApplication::applicationDirPath());
+    const QDir dir(pastaPrograma());
     if (QFile::exists(dir.filePath(QStringLiteral("Demo.cfg")))) return QStringLiteral("Demo");
     if (QFile::exists(dir.filePath(QStringLiteral("Local.cfg")))) return QStringLiteral("BD Local");
     return QString();
@@ -481,11 +512,6 @@ void TFVestralOrvela::SoLeitura(bool Sim)
         if (c == BInicioSessao || c == BFechaPainelLog) continue;
         Componentes::setReadOnly(c, Sim);
     }
-}
-
-void TFVestralOrvela::Gravacao()
-{
-    // The Save command comes with the form-state file.
 }
 
 void TFVestralOrvela::closeEvent(QCloseEvent *event)

@@ -1,0 +1,668 @@
+// The main window driven headless: start-up, the clear operation, read-only mode, the
+// applicant layouts and the grids.
+
+#include "Ambiente.h"
+#include "DataSet.h"
+#include "DataSetModel.h"
+#include "Dialogs.h"
+#include "UVestralOrvela.h"
+#include "Widgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TFVestralOrvela> novaJanela()
+{
+    auto w = std::make_unique<TFVestralOrvela>();
+    return w;
+}
+
+// Fills one control of every kind, so a clear can be checked kind by kind.
+void preenche(TFVestralOrvela &w)
+{
+    w.PBTipo->setCurrentIndex(0);
+    w.RGEmp->setChecked(true);
+    w.ENome->setText(QStringLiteral("Ana"));
+    w.EFj->setText(QStringLiteral("3"));
+    w.ECapitalSocial->setNumber(5000);
+    w.EDataConstituicao->setDateValue(QDate(2020, 5, 17));
+    w.MDP->setPlainText(QStringLiteral("Um projeto"));
+    w.Memo6Es->setPlainText(QStringLiteral("/tmp/cv.pdf"));
+    w.ListBox1->addItem(QStringLiteral("/tmp/cc.pdf"));
+    w.ListBox15->addItem(QStringLiteral("erro"));
+    w.EFormaJuridica->setCurrentIndex(2);
+    w.CBCAEPrincipal->setCurrentIndex(10);
+    w.CBLoc->setChecked(true);
+    w.CBAceitacao->setChecked(true);
+    w.RBAno1->setChecked(true);
+    w.NBMu1->setNumber(2);
+    w.CBCAESecundario->setCurrentIndex(4);
+    w.BtAEntidadesCAEClick();
+    w.DSEntidadesEstruturaSociataria->appendRow(
+        {QVariant(), QStringLiteral("Rui"), 40.0, QStringLiteral("Sócio"), QStringLiteral("123456789")});
+    w.LInfo->setText(QStringLiteral("info"));
+}
+
+} // namespace
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_pasta.isValid());
+        definePastaPrograma(m_pasta.path());
+        Dialogs::setScripted(true);
+    }
+    void init() { Dialogs::clearScript(); }
+    void cleanup()
+    {
+        QFile::remove(m_pasta.filePath(QStringLiteral("Demo.cfg")));
+        QFile::remove(m_pasta.filePath(QStringLiteral("Local.cfg")));
+    }
+
+    void startUpState();
+    void environmentTag_data();
+    void environmentTag();
+    void clearByKind_data();
+    void clearByKind();
+    void newCommandAsks();
+    void readOnlyByKind();
+    void closingAsksApplicantsOnly_data();
+    void closingAsksApplicantsOnly();
+    void applicantType_data();
+    void applicantType();
+    void applicantTypeNoneChangesNothing();
+    void entityKindCompanyAssociationCompany();
+    void entityKindNeedsTypeE();
+    void modalitySequence_data();
+    void modalitySequence();
+    void otherArea_data();
+    void otherArea();
+    void activityCodePairsInStep();
+    void secondaryCodes();
+    void shareholders();
+    void gridColumns();
+
+private:
+    QTemporaryDir m_pasta;
+};
+
+void TstMainWindow::startUpState()
+{
+    auto w = novaJanela();
+    QVERIFY(w->TC->isHidden());
+    QCOMPARE(w->vPermiteSubmissao, QStringLiteral("N"));
+    QCOMPARE(w->TipoUser, qint16(0));
+    QVERIFY(!w->cSessaoIniciada);
+    QVERIFY(w->versao.isEmpty());
+    QCOMPARE(w->PBTipo->currentIndex(), -1);
+    QCOMPARE(w->TC->currentWidget(), w->TabItem1);
+    QCOMPARE(w->alturaPainelErros(), 17);
+    QVERIFY(!w->TabItem5->pageVisible());
+    QVERIFY(w->PB->isHidden());
+    QVERIFY(!w->Label69->isHidden());
+
+    const int ano = QDate::currentDate().year();
+    QCOMPARE(w->LNQn->text(), QString::number(ano));
+    QCOMPARE(w->LNQn1->text(), QString::number(ano + 1));
+    QCOMPARE(w->LNQn2->text(), QString::number(ano + 2));
+
+    // Applicant commands show, back-office ones lie hidden under them.
+    QVERIFY(w->Image5a->isHidden());
+    QVERIFY(w->Image6a->isHidden());
+    QVERIFY(!w->Image5->isHidden());
+    QCOMPARE(w->Label5->text(), QStringLiteral("Validar"));
+    QCOMPARE(w->Label6->text(), QStringLiteral("Submeter"));
+
+    // Marks: NIF, e-mail and postal code show before anything is typed; NIPC does not.
+    QVERIFY(!w->ErroENIF->isHidden());
+    QVERIFY(!w->ErroEEmail->isHidden());
+    QVERIFY(!w->ErroECodigoPostal->isHidden());
+    QVERIFY(w->ErroENIPC->isHidden());
+
+    // The activity codes: every combo holds the whole list, code and name in step.
+    QCOMPARE(w->DSCAE->recordCount(), 854);
+    for (QComboBox *c :
+         {w->CBCAEPrincipal, w->CBCAESecundario, w->CBCAEPrincipalDesc, w->CBCAESecundarioDesc})
+        QCOMPARE(c->count(), 854);
+    QCOMPARE(w->CBCAEPrincipal->model(), w->CBCAESecundario->model());
+    QCOMPARE(w->CBCAEPrincipal->itemText(0), QStringLiteral("01111"));
+    QCOMPARE(w->CBCAEPrincipalDesc->itemText(0), QStringLiteral("Cerealicultura (excepto arroz)"));
+    const int design = w->CBCAEPrincipal->findText(QStringLiteral("74100"));
+    QCOMPARE(w->CBCAEPrincipalDesc->itemText(design), QStringLiteral("Actividades de design"));
+    QCOMPARE(w->CBCAEPrincipal->itemText(853), QStringLiteral("99000"));
+
+    QCOMPARE(w->DSEntidadesCAE->recordCount(), 0);
+    QCOMPARE(w->DSEntidadesEstruturaSociataria->recordCount(), 0);
+    QCOMPARE(w->CDSVazio->recordCount(), 1);
+    QCOMPARE(w->Memo1->document()->blockCount(), 15);
+
+    // The first component is a visual one, and every visual one has a unique name.
+    QSet<QString> nomes;
+    const auto &items = w->componentes().items();
+    QVERIFY(Componentes::isVisual(Componentes::kind(items.first())));
+    for (QObject *o : items) {
+        QVERIFY2(!o->objectName().isEmpty(), o->metaObject()->className());
+        QVERIFY2(!nomes.contains(o->objectName()), qPrintable(o->objectName()));
+        nomes.insert(o->objectName());
+    }
+
+    w->Timer1Timer();
+    QCOMPARE(w->versao, QStringLiteral("2.0.0.2"));
+    QVERIFY(QRegularExpression(QStringLiteral(R"(^\(V2\.0\.0\.2\) - \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)"))
+                .match(w->LVersao->text())
+                .hasMatch());
+}
+
+void TstMainWindow::environmentTag_data()
+{
+    QTest::addColumn<QStringList>("markers");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("none") << QStringList() << QString();
+    QTest::newRow("local") << QStringList{QStringLiteral("Local.cfg")} << QStringLiteral("BD Local");
+    QTest::newRow("demo") << QStringList{QStringLiteral("Demo.cfg")} << QStringLiteral("Demo");
+    QTest::newRow("both") << QStringList{QStringLiteral("Local.cfg"), QStringLiteral("Demo.cfg")}
+                          << QStringLiteral("Demo");
+}
+
+void TstMainWindow::environmentTag()
+{
+    QFETCH(QStringList, markers);
+    QFETCH(QString, tag);
+    for (const QString &m : markers) {
+        QFile f(m_pasta.filePath(m));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    auto w = novaJanela();
+    QCOMPARE(w->StyleTextObject1->text(), tag);
+}
+
+void TstMainWindow::clearByKind_data()
+{
+    QTest::addColumn<bool>("sessao");
+    QTest::addColumn<int>("tipoUser");
+    QTest::newRow("applicant, no session") << false << 0;
+    QTest::newRow("applicant, session") << true << 1;
+    QTest::newRow("back office, session") << true << 2;
+}
+
+void TstMainWindow::clearByKind()
+{
+    QFETCH(bool, sessao);
+    QFETCH(int, tipoUser);
+    auto w = novaJanela();
+    preenche(*w);
+    w->cSessaoIniciada = sessao;
+    w->TipoUser = qint16(tipoUser);
+    if (tipoUser > 1) w->SoLeitura(true);
+
+    w->LimpaTudo();
+
+    QVERIFY(w->ENome->text().isEmpty());
+    QVERIFY(w->EFj->text().isEmpty());
+    QCOMPARE(w->ECapitalSocial->value(), 0.0);
+    QVERIFY(w->EDataConstituicao->isEmpty());
+    QVERIFY(w->EDataConstituicao->dateText().isEmpty());
+    QVERIFY(w->MDP->toPlainText().isEmpty());
+    QVERIFY(w->Memo6Es->toPlainText().isEmpty());
+    QVERIFY(w->Memo1->toPlainText().startsWith(QStringLiteral("Para os devidos efeitos")));
+    QCOMPARE(w->ListBox1->count(), 0);
+    QCOMPARE(w->ListBox15->count(), 0);
+    QCOMPARE(w->EFormaJuridica->currentIndex(), -1);
+    QCOMPARE(w->CBCAEPrincipal->currentIndex(), -1);
+    QCOMPARE(w->CBCAEPrincipalDesc->currentIndex(), -1);
+    QVERIFY(!w->CBLoc->isChecked());
+    QVERIFY(!w->CBAceitacao->isChecked());
+    QVERIFY(!w->RBAno1->isChecked());
+    QCOMPARE(w->DSEntidadesCAE->recordCount(), 0);
+    QCOMPARE(w->DSEntidadesEstruturaSociataria->recordCount(), 0);
+    QVERIFY(w->LInfo->text().isEmpty());
+    QVERIFY(w->PB->isHidden());
+    QVERIFY(w->TBDoc->pageVisible());
+    QCOMPARE(w->LNota1->y(), 345);
+    QVERIFY(w->LNota2->isHidden() && w->LNota3->isHidden());
+    for (NumberBox *n : {w->NBMu1, w->NBMu2, w->NBMu3, w->NBMu01, w->NBMu02, w->NBMu03})
+        QVERIFY(n->isHidden());
+    QVERIFY(w->ErroENIPC->isHidden());
+    // The selector and the tabs stay as they were.
+    QCOMPARE(w->PBTipo->currentIndex(), 0);
+    QVERIFY(w->TabItem100->pageVisible());
+
+    if (sessao) {
+        // The entity kind of the session's entity stays, with its layout.
+        QVERIFY(w->RGEmp->isChecked());
+        QVERIFY(!w->EFormaJuridica->isHidden());
+        QVERIFY(!w->GEntidadesEstruturaSociataria->isHidden());
+        QVERIFY(w->Pdb->isEnabled() && !w->Pdc->isEnabled());
+    } else {
+        QVERIFY(!w->Pdb->isEnabled() && !w->Pdc->isEnabled());
+        QVERIFY(!w->RGEmp->isChecked() && !w->RGAssoc->isChecked());
+        QVERIFY(w->EFormaJuridica->isHidden());
+        QVERIFY(w->EDesignacaoSocial->isHidden());
+        QVERIFY(w->GEntidadesEstruturaSociataria->isHidden());
+    }
+
+    const bool backOffice = tipoUser > 1;
+    QCOMPARE(w->Label69->isHidden(), backOffice);
+    QCOMPARE(w->ENome->isReadOnly(), backOffice);
+    QCOMPARE(w->EFormaJuridica->isEnabled(), !backOffice);
+    QVERIFY(w->CBLoc->isEnabled());
+    QVERIFY(w->BInicioSessao->isEnabled());
+}
+
+void TstMainWindow::newCommandAsks()
+{
+    auto w = novaJanela();
+    w->ENome->setText(QStringLiteral("Ana"));
+    w->Novo(); // no answer queued: the default button, No
+    QCOMPARE(w->ENome->text(), QStringLiteral("Ana"));
+    QCOMPARE(Dialogs::shownTexts(),
+             QStringList{QStringLiteral("Vai limpar todos os dados recolhidos, tem a certeza?")});
+    Dialogs::setNextAnswer(Dialogs::Answer::Yes);
+    w->Novo();
+    QVERIFY(w->ENome->text().isEmpty());
+}
+
+void TstMainWindow::readOnlyByKind()
+{
+    auto w = novaJanela();
+    w->PBTipo->setCurrentIndex(0);
+    w->RGEmp->setChecked(true);
+    w->SoLeitura(true);
+    QVERIFY(w->ENome->isReadOnly());
+    QVERIFY(w->ECapitalSocial->isReadOnly());
+    QVERIFY(w->EDataConstituicao->isReadOnly());
+    QVERIFY(w->MDP->isReadOnly());
+    QCOMPARE(w->GEntidadesEstruturaSociataria->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!w->RGEmp->isEnabled());
+    QVERIFY(!w->ListBox6->isEnabled());
+    QVERIFY(!w->EFormaJuridica->isEnabled());
+    QVERIFY(!w->BS1->isEnabled());
+    QVERIFY(!w->BtAEntidadesEstruturaSociataria->isEnabled());
+    // Stay usable: check boxes, the session button, the panel's close button, the toolbar.
+    QVERIFY(w->CBLoc->isEnabled());
+    QVERIFY(w->BInicioSessao->isEnabled());
+    QVERIFY(w->BFechaPainelLog->isEnabled());
+    QVERIFY(w->Image2->isEnabled());
+
+    w->SoLeitura(false);
+    QVERIFY(!w->ENome->isReadOnly());
+    QVERIFY(!w->MDP->isReadOnly());
+    QVERIFY(w->Memo1->isReadOnly()); // the acceptance text is never editable
+    QVERIFY(w->RGEmp->isEnabled());
+    QVERIFY(w->BS1->isEnabled());
+    QVERIFY(w->GEntidadesEstruturaSociataria->editTriggers() != QAbstractItemView::NoEditTriggers);
+}
+
+void TstMainWindow::closingAsksApplicantsOnly_data()
+{
+    QTest::addColumn<int>("tipoUser");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("applicant") << 0 << true;
+    QTest::newRow("applicant with session") << 1 << true;
+    QTest::newRow("back office") << 2 << false;
+    QTest::newRow("administrator") << 3 << false;
+}
+
+void TstMainWindow::closingAsksApplicantsOnly()
+{
+    QFETCH(int, tipoUser);
+    QFETCH(bool, asks);
+    auto w = novaJanela();
+    w->show();
+    QVERIFY(w->Abriu);
+    w->TipoUser = qint16(tipoUser);
+    Dialogs::setNextAnswer(Dialogs::Answer::No);
+    QVERIFY(w->close());
+    QCOMPARE(Dialogs::shown().size(), asks ? 1 : 0);
+    if (asks)
+        QVERIFY(Dialogs::shownTexts().first().startsWith(
+            QStringLiteral("Antes de sair deve gravar a informação.\r\n")));
+}
+
+void TstMainWindow::applicantType_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::newRow("E") << 0;
+    QTest::newRow("S") << 1;
+    QTest::newRow("N") << 2;
+}
+
+void TstMainWindow::applicantType()
+{
+    QFETCH(int, tipo);
+    const bool e = tipo == 0, s = tipo == 1, n = tipo == 2;
+    auto w = novaJanela();
+    w->TIE->activate();
+    w->TabItem100->activate();
+    w->PBTipo->setCurrentIndex(tipo);
+
+    QVERIFY(!w->TC->isHidden());
+    QCOMPARE(w->TC->currentWidget(), w->TabItem1);
+    QCOMPARE(w->TabControl1->currentWidget(), w->TabItem6);
+    QVERIFY(w->TabItem1->pageVisible() && w->TabItem6->pageVisible());
+    QVERIFY(!w->TabItem5->pageVisible());
+    QCOMPARE(w->TabItem100->pageVisible(), e);
+    for (TabPage *p : {w->TIE, w->TabItem300, w->TabItem2, w->TabItem301})
+        QCOMPARE(p->pageVisible(), e);
+    for (TabPage *p : {w->TIS, w->TabItem8, w->TabItem9})
+        QCOMPARE(p->pageVisible(), s);
+    QCOMPARE(w->TIN->pageVisible(), n);
+    QCOMPARE(w->TBDoc->pageVisible(), e || s);
+    QCOMPARE(w->TC->isTabVisible(w->TC->indexOf(w->TBDoc)), e || s);
+    QCOMPARE(!w->ESitProf->isHidden(), s);
+    QCOMPARE(!w->LSitProf0->isHidden(), s);
+    QCOMPARE(!w->LNota2->isHidden(), n);
+    QCOMPARE(!w->LNota3->isHidden(), n);
+    if (e) {
+        QCOMPARE(w->TabControl2->currentWidget(), w->TabItem300);
+        QVERIFY(!w->Pda->isHidden() && !w->ListBox5->isHidden());
+        QCOMPARE(w->Pdf->y(), 260);
+        QCOMPARE(w->LNota1->y(), 345);
+        // Before an entity kind: only the two radio buttons.
+        QVERIFY(!w->RGEmp->isHidden() && !w->RGAssoc->isHidden());
+        QVERIFY(w->EDesignacaoSocial->isHidden() && w->ENIPC->isHidden());
+    }
+    if (s) {
+        QCOMPARE(w->TabControl3->currentWidget(), w->TabItem8);
+        QVERIFY(w->Pda->isHidden() && w->BS5->isHidden());
+        QVERIFY(!w->Pdf->isHidden());
+        QCOMPARE(w->Pdf->y(), 0);
+        for (QWidget *x : std::initializer_list<QWidget *>{w->LDf, w->BS6, w->BR6, w->ListBox6})
+            QCOMPARE(x->y(), 12);
+        QCOMPARE(w->LNota1->y(), 87);
+    }
+}
+
+void TstMainWindow::applicantTypeNoneChangesNothing()
+{
+    auto w = novaJanela();
+    w->PBTipo->setCurrentIndex(1);
+    w->ENome->setText(QStringLiteral("Ana"));
+    w->PBTipo->setCurrentIndex(-1);
+    QVERIFY(!w->TC->isHidden());
+    QVERIFY(w->TIS->pageVisible());
+    QVERIFY(!w->TIE->pageVisible());
+    // Changing the type clears nothing.
+    w->PBTipo->setCurrentIndex(2);
+    QCOMPARE(w->ENome->text(), QStringLiteral("Ana"));
+}
+
+void TstMainWindow::entityKindCompanyAssociationCompany()
+{
+    auto w = novaJanela();
+    w->PBTipo->setCurrentIndex(0);
+    const QList<QWidget *> required = {
+        w->EFormaJuridica,    w->CBCAEPrincipal,       w->CBCAEPrincipalDesc,           w->ECapitalSocial,
+        w->EDataConstituicao, w->EDataInicioAtividade, w->GEntidadesEstruturaSociataria};
+
+    w->RGEmp->setChecked(true);
+    QCOMPARE(w->LDesSoc->text(), QStringLiteral("Denominação Social *"));
+    QCOMPARE(w->Label86->text(), QStringLiteral("Principais produtos/Serviços"));
+    for (QWidget *c : required) {
+        QVERIFY2(!c->isHidden(), qPrintable(c->objectName()));
+        QCOMPARE(Componentes::tag(c), 1);
+    }
+    QCOMPARE(Componentes::tag(w->CBCAESecundario), 0); // secondary codes are optional
+    QVERIFY(w->Pdb->isEnabled() && !w->Pdc->isEnabled());
+    QCOMPARE(w->ENIPC->y(), w->EFormaJuridica->y());
+    QVERIFY(w->ENIPC->x() > w->EFormaJuridica->x() + w->EFormaJuridica->width());
+    const QPoint lugarCodigos = w->CBCAEPrincipal->pos();
+
+    w->EFormaJuridica->setCurrentIndex(1);
+    w->CBCAEPrincipal->setCurrentIndex(3);
+    w->ECapitalSocial->setNumber(100);
+    w->EDataInicioAtividade->setDateValue(QDate(2021, 1, 1));
+    w->CBCAESecundario->setCurrentIndex(7);
+    w->BtAEntidadesCAEClick();
+    w->DSEntidadesEstruturaSociataria->appendRow(
+        {QVariant(), QStringLiteral("Rui"), 50.0, QString(), QString()});
+
+    w->RGAssoc->setChecked(true);
+    QCOMPARE(w->LDesSoc->text(), QStringLiteral("Denominação *"));
+    QCOMPARE(w->Label86->text(), QStringLiteral("Fim/Objetivo *"));
+    // The purpose stands where the activity codes stood; the NIPC takes the legal form's place.
+    QCOMPARE(w->Eprodutos->pos(), lugarCodigos);
+    QCOMPARE(w->ENIPC->x(), w->EFormaJuridica->x());
+    QVERIFY(w->ErroENIPC->x() > w->ENIPC->x() + w->ENIPC->width() - 1);
+    QVERIFY(w->EFormaJuridica->isHidden() && w->LForJur->isHidden());
+    for (QWidget *c : required) {
+        QVERIFY2(c->isHidden(), qPrintable(c->objectName()));
+        QCOMPARE(Componentes::tag(c), 0);
+    }
+    QCOMPARE(w->EFormaJuridica->currentIndex(), -1);
+    QCOMPARE(w->CBCAEPrincipal->currentIndex(), -1);
+    QCOMPARE(w->CBCAESecundario->currentIndex(), -1);
+    QCOMPARE(w->ECapitalSocial->value(), 0.0);
+    QVERIFY(w->EDataInicioAtividade->isEmpty());
+    QCOMPARE(w->DSEntidadesCAE->recordCount(), 0);
+    QCOMPARE(w->DSEntidadesEstruturaSociataria->recordCount(), 0);
+    QVERIFY(!w->Pdb->isEnabled() && w->Pdc->isEnabled());
+    QVERIFY(!w->EDesignacaoSocial->isHidden() && !w->Eprodutos->isHidden());
+
+    w->RGEmp->setChecked(true);
+    QCOMPARE(Componentes::tag(w->EFormaJuridica), 1);
+    QVERIFY(!w->EFormaJuridica->isHidden());
+    QCOMPARE(w->EFormaJuridica->currentIndex(), -1);
+    QCOMPARE(w->CBCAEPrincipal->currentIndex(), -1);
+    QCOMPARE(w->Eprodutos->y(), 281);
+    QCOMPARE(w->DSEntidadesCAE->recordCount(), 0);
+}
+
+void TstMainWindow::entityKindNeedsTypeE()
+{
+    auto w = novaJanela();
+    w->PBTipo->setCurrentIndex(1);
+    w->RGEmp->setChecked(true);
+    QVERIFY(w->EFormaJuridica->isHidden());
+    w->PBTipo->setCurrentIndex(0);
+    w->TipoEntidade(); // as a click on the entity tab does
+    QVERIFY(!w->EFormaJuridica->isHidden());
+}
+
+void TstMainWindow::modalitySequence_data()
+{
+    QTest::addColumn<int>("grupo");
+    QTest::newRow("type E") << 1;
+    QTest::newRow("type S") << 2;
+}
+
+void TstMainWindow::modalitySequence()
+{
+    QFETCH(int, grupo);
+    auto w = novaJanela();
+    const bool e = grupo == 1;
+    QRadioButton *ano = e ? w->RBAno1 : w->RBAno2, *sem = e ? w->RBSEM1 : w->RBSem2;
+    NumberBox *anos = e ? w->NBMu1 : w->NBMu01, *semestres = e ? w->NBMu2 : w->NBMu02,
+              *meses = e ? w->NBMu3 : w->NBMu03;
+
+    ano->setChecked(true);
+    QVERIFY(!anos->isHidden() && semestres->isHidden() && meses->isHidden());
+    anos->setNumber(2);
+    sem->setChecked(true);
+    QVERIFY(anos->isHidden() && !semestres->isHidden() && meses->isHidden());
+    QCOMPARE(anos->value(), 0.0);
+    QCOMPARE(semestres->value(), 0.0);
+    QCOMPARE(meses->value(), 0.0);
+    QCOMPARE(Componentes::tag(semestres), e ? 0 : 1);
+}
+
+void TstMainWindow::otherArea_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("E") << "CBAP13"
+                       << "EAreaEnquadra"
+                       << "LAE";
+    QTest::newRow("S") << "CBAPa13"
+                       << "EAreaEnquadra1"
+                       << "LAE1";
+    QTest::newRow("N") << "CBAPb13"
+                       << "EAreaEnquadra2"
+                       << "LAE2";
+}
+
+void TstMainWindow::otherArea()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, edit);
+    QFETCH(QString, caption);
+    auto w = novaJanela();
+    auto *c = w->findChild<QCheckBox *>(box);
+    auto *e = w->findChild<QLineEdit *>(edit);
+    auto *l = w->findChild<QLabel *>(caption);
+    QVERIFY(c && e && l);
+    QVERIFY(e->isHidden() && l->isHidden());
+    QCOMPARE(Componentes::tag(e), 1);
+    c->setChecked(true);
+    QVERIFY(!e->isHidden() && !l->isHidden());
+    e->setText(QStringLiteral("Cerâmica"));
+    c->setChecked(false);
+    QVERIFY(e->isHidden() && l->isHidden());
+    QCOMPARE(e->text(), QStringLiteral("Cerâmica"));
+}
+
+void TstMainWindow::activityCodePairsInStep()
+{
+    auto w = novaJanela();
+    const QList<QPair<QComboBox *, QComboBox *>> pares = {{w->CBCAEPrincipal, w->CBCAEPrincipalDesc},
+                                                          {w->CBCAESecundario, w->CBCAESecundarioDesc}};
+    for (const auto &[codigo, nome] : pares) {
+        codigo->setCurrentIndex(0);
+        QCOMPARE(nome->currentIndex(), 0);
+        nome->setCurrentIndex(853);
+        QCOMPARE(codigo->currentText(), QStringLiteral("99000"));
+        codigo->setCurrentIndex(-1);
+        QCOMPARE(nome->currentIndex(), -1);
+    }
+}
+
+void TstMainWindow::secondaryCodes()
+{
+    auto w = novaJanela();
+    w->PBTipo->setCurrentIndex(0);
+    w->RGEmp->setChecked(true);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->TabItem100->activate();
+
+    w->EDesignacaoSocial->setFocus();
+    w->BtAEntidadesCAEClick(); // nothing selected: focus only
+    QCOMPARE(w->DSEntidadesCAE->recordCount(), 0);
+    QTRY_COMPARE(QApplication::focusWidget(), w->CBCAESecundario);
+
+    w->CBCAESecundario->setCurrentIndex(0); // 01111, the first of the list
+    w->BtAEntidadesCAEClick();
+    QCOMPARE(w->DSEntidadesCAE->recordCount(), 1);
+    QCOMPARE(w->DSEntidadesCAE->state(), DataSet::State::Browse);
+    QCOMPARE(w->DSEntidadesCAE->value(0, QStringLiteral("CAE")).toString(), QStringLiteral("01111"));
+    QCOMPARE(w->DSEntidadesCAE->value(0, QStringLiteral("Descricao")).toString(),
+             QStringLiteral("Cerealicultura (excepto arroz)"));
+    QVERIFY(w->DSEntidadesCAE->value(0, QStringLiteral("Id")).isNull());
+
+    w->EDesignacaoSocial->setFocus();
+    w->BtAEntidadesCAEClick(); // duplicate: refused silently
+    QCOMPARE(w->DSEntidadesCAE->recordCount(), 1);
+    QTRY_COMPARE(QApplication::focusWidget(), w->CBCAESecundario);
+    QVERIFY(Dialogs::shown().isEmpty());
+
+    w->CBCAESecundarioDesc->setCurrentIndex(w->CBCAESecundario->findText(QStringLiteral("90030")));
+    w->BtAEntidadesCAEClick();
+    QCOMPARE(w->DSEntidadesCAE->recordCount(), 2);
+
+    w->BtREntidadesCAEClick();
+    QCOMPARE(w->DSEntidadesCAE->recordCount(), 1);
+    w->BtREntidadesCAEClick();
+    w->BtREntidadesCAEClick(); // empty: nothing happens
+    QCOMPARE(w->DSEntidadesCAE->recordCount(), 0);
+}
+
+void TstMainWindow::shareholders()
+{
+    auto w = novaJanela();
+    w->PBTipo->setCurrentIndex(0);
+    w->RGEmp->setChecked(true);
+    DataSet *ds = w->DSEntidadesEstruturaSociataria;
+
+    w->BtGEntidadesEstruturaSociatariaClick(); // browsing: nothing happens
+    w->BtAEntidadesEstruturaSociatariaClick();
+    w->BtAEntidadesEstruturaSociatariaClick();
+    QCOMPARE(ds->recordCount(), 1);
+    QCOMPARE(ds->state(), DataSet::State::Insert);
+
+    // Typed in the grid.
+    QAbstractItemModel *m = w->GEntidadesEstruturaSociataria->model();
+    QVERIFY(m->setData(m->index(0, 0), QStringLiteral("Rui Costa")));
+    QVERIFY(m->setData(m->index(0, 1), 150.0));
+    QVERIFY(m->setData(m->index(0, 3), QStringLiteral("123456789")));
+
+    w->BtGEntidadesEstruturaSociatariaClick();
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::shown().first().kind, Dialogs::Shown::Error);
+    QCOMPARE(ds->state(), DataSet::State::Insert);
+
+    QVERIFY(m->setData(m->index(0, 1), 100.0));
+    w->BtGEntidadesEstruturaSociatariaClick();
+    QCOMPARE(ds->state(), DataSet::State::Browse);
+    QCOMPARE(ds->value(0, QStringLiteral("Participacao")).toDouble(), 100.0);
+    QCOMPARE(ds->value(0, QStringLiteral("Nome")).toString(), QStringLiteral("Rui Costa"));
+    QVERIFY(ds->value(0, QStringLiteral("Numero")).isNull());
+
+    w->BtAEntidadesEstruturaSociatariaClick();
+    QCOMPARE(ds->recordCount(), 2);
+    QCOMPARE(ds->currentRow(), 1); // appended at the end
+    w->BtREntidadesEstruturaSociatariaClick();
+    QCOMPARE(ds->recordCount(), 1);
+    w->BtREntidadesEstruturaSociatariaClick();
+    w->BtREntidadesEstruturaSociatariaClick();
+    QCOMPARE(ds->recordCount(), 0);
+}
+
+void TstMainWindow::gridColumns()
+{
+    auto w = novaJanela();
+    struct Coluna
+    {
+        QTableView *grid;
+        QStringList headers;
+        QList<int> widths; // -1: not fixed
+    };
+    const QList<Coluna> grelhas = {
+        {w->GEntidadesCAE, {QStringLiteral("CAE"), QStringLiteral("Descrição")}, {-1, 468}},
+        {w->GEntidadesEstruturaSociataria,
+         {QStringLiteral("Nome"), QStringLiteral("Participação (%)"), QStringLiteral("Função na empresa"),
+          QStringLiteral("NIF")},
+         {400, 100, 200, 100}},
+    };
+    for (const Coluna &g : grelhas) {
+        QAbstractItemModel *m = g.grid->model();
+        QCOMPARE(m->columnCount(), g.headers.size());
+        for (int c = 0; c < g.headers.size(); ++c) {
+            QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), g.headers.at(c));
+            if (g.widths.at(c) > 0) QCOMPARE(g.grid->columnWidth(c), g.widths.at(c));
+        }
+    }
+}
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"
