@@ -24,6 +24,14 @@ bool isIntegral(FieldType type)
     return type == FieldType::SmallInt || type == FieldType::Integer;
 }
 
+// "1234.5" and nothing else: no thousands separators.
+QLocale plainNumbers()
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+    return c;
+}
+
 QString numberText(double v)
 {
     return QString::number(v, 'g', 15);
@@ -199,7 +207,7 @@ QVariant DataSet::convert(const FieldDef &field, const QVariant &value) const
     if (isIntegral(field.type)) {
         qlonglong v = 0;
         if (isText) {
-            v = text.toLongLong(&ok);
+            v = plainNumbers().toLongLong(text, &ok);
             if (!ok) v = QLocale().toLongLong(text, &ok);
         } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
             const double d = value.toDouble();
@@ -215,8 +223,9 @@ QVariant DataSet::convert(const FieldDef &field, const QVariant &value) const
     }
     double d = 0;
     if (isText) {
-        d = QLocale().toDouble(text, &ok);
-        if (!ok) d = text.toDouble(&ok);
+        // The "." form first: in the user's locale "1.234" could read as a thousand.
+        d = plainNumbers().toDouble(text, &ok);
+        if (!ok) d = QLocale().toDouble(text, &ok);
     } else {
         d = value.toDouble(&ok);
     }
@@ -716,7 +725,12 @@ bool DataSet::fromBytes(const QByteArray &bytes, QString *error)
     }
     quint32 rowCount = 0;
     in >> rowCount;
-    if (in.status() != QDataStream::Ok || rowCount > quint64(in.device()->bytesAvailable()))
+    // Every stored value takes at least one byte, which bounds the count before allocating.
+    const auto stored = std::count_if(fields.cbegin(), fields.cend(),
+                                      [](const FieldDef &f) { return f.type != FieldType::Lookup; });
+    const quint64 room = quint64(in.device()->bytesAvailable());
+    if (in.status() != QDataStream::Ok ||
+        (stored > 0 ? quint64(rowCount) * quint64(stored) > room : rowCount > 1000000))
         return fail(damaged);
     QVector<QVariantList> rows;
     rows.reserve(rowCount);

@@ -158,6 +158,8 @@ private slots:
     void refusedMoveKeepsRow();
     void valueConversion_data();
     void valueConversion();
+    void numberTextUnderPortugueseLocale_data();
+    void numberTextUnderPortugueseLocale();
     void appendRowLoadsAsStored();
     void lookupFollowsSourceTable();
     void lookupSourceDestroyed();
@@ -452,6 +454,28 @@ void TestDataSet::valueConversion()
     QCOMPARE(ds.fieldValue(field).isNull(), stored.isNull());
 }
 
+void TestDataSet::numberTextUnderPortugueseLocale_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("service form") << "1.234" << 1.234;
+    QTest::newRow("typed with comma") << "12,5" << 12.5;
+    QTest::newRow("typed with separators") << "1.234,5" << 1234.5;
+    QTest::newRow("plain integer") << "40" << 40.0;
+}
+
+void TestDataSet::numberTextUnderPortugueseLocale()
+{
+    QFETCH(QString, text);
+    QFETCH(double, stored);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); // "." groups thousands
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    DataSet ds("t");
+    ds.addField({.name = "Valor", .type = FieldType::Float});
+    ds.appendRow({text});
+    QCOMPARE(ds.value(0, "Valor").toDouble(), stored);
+}
+
 void TestDataSet::appendRowLoadsAsStored()
 {
     DataSet ds("CLSEntidades");
@@ -664,6 +688,15 @@ void TestDataSet::saveLoadRoundTrip()
     QVERIFY(dst.value(0, "Descricao").isNull()); // looked up in its own table, where 90010 is absent
     other.appendRow({"90010", "lida"});
     QCOMPARE(dst.value(0, "Descricao").toString(), "lida");
+
+    // A table of look-up fields only still keeps its rows.
+    DataSet lookups("l");
+    lookups.addField({.name = "D", .type = FieldType::Lookup});
+    for (int i = 0; i < 3; ++i)
+        lookups.appendRow({});
+    DataSet lookupsBack("l");
+    QVERIFY(lookupsBack.fromBytes(lookups.toBytes()));
+    QCOMPARE(lookupsBack.recordCount(), 3);
 
     // A file without a look-up table for the field gets none.
     DataSet bare("b");
