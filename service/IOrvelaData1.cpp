@@ -37,11 +37,11 @@ template <typename Call> void IOrvelaData::invoke(Call &&call)
 QString IOrvelaData::AS_ApplyUpdates(const QString &ProviderName, const QString &Delta, int MaxErrors,
                                      QString &OwnerData, int &ErrorCount)
 {
-    OrvelaData::od__AS_ApplyUpdatesResponse r;
+    OrvelaData::od__AS_USCOREApplyUpdatesResponse r;
     std::string result, owner;
     invoke([&](IOrvelaDataProxy &p, const char *url) {
         const int rc =
-            p.AS_ApplyUpdates(url, nullptr, u8(ProviderName), u8(Delta), MaxErrors, u8(OwnerData), r);
+            p.AS_USCOREApplyUpdates(url, nullptr, u8(ProviderName), u8(Delta), MaxErrors, u8(OwnerData), r);
         result = r.return_;
         owner = r.OwnerData;
         ErrorCount = r.ErrorCount;
@@ -55,10 +55,10 @@ QString IOrvelaData::AS_GetRecords(const QString &ProviderName, int Count, int O
                                    const QString &CommandText, QString &Params, QString &OwnerData,
                                    int &RecsOut)
 {
-    OrvelaData::od__AS_GetRecordsResponse r;
+    OrvelaData::od__AS_USCOREGetRecordsResponse r;
     std::string result, params, owner;
     invoke([&](IOrvelaDataProxy &p, const char *url) {
-        const int rc = p.AS_GetRecords(url, nullptr, u8(ProviderName), Count, Options, u8(CommandText),
+        const int rc = p.AS_USCOREGetRecords(url, nullptr, u8(ProviderName), Count, Options, u8(CommandText),
                                        u8(Params), u8(OwnerData), r);
         result = r.return_;
         params = r.Params;
@@ -75,7 +75,7 @@ QString IOrvelaData::AS_DataRequest(const QString &ProviderName, const QString &
 {
     std::string r;
     invoke([&](IOrvelaDataProxy &p, const char *url) {
-        return p.AS_DataRequest(url, nullptr, u8(ProviderName), u8(Data), r);
+        return p.AS_USCOREDataRequest(url, nullptr, u8(ProviderName), u8(Data), r);
     });
     return qs(r);
 }
@@ -83,16 +83,16 @@ QString IOrvelaData::AS_DataRequest(const QString &ProviderName, const QString &
 QString IOrvelaData::AS_GetProviderNames()
 {
     std::string r;
-    invoke([&](IOrvelaDataProxy &p, const char *url) { return p.AS_GetProviderNames(url, nullptr, r); });
+    invoke([&](IOrvelaDataProxy &p, const char *url) { return p.AS_USCOREGetProviderNames(url, nullptr, r); });
     return qs(r);
 }
 
 QString IOrvelaData::AS_GetParams(const QString &ProviderName, QString &OwnerData)
 {
-    OrvelaData::od__AS_GetParamsResponse r;
+    OrvelaData::od__AS_USCOREGetParamsResponse r;
     std::string result, owner;
     invoke([&](IOrvelaDataProxy &p, const char *url) {
-        const int rc = p.AS_GetParams(url, nullptr, u8(ProviderName), u8(OwnerData), r);
+        const int rc = p.AS_USCOREGetParams(url, nullptr, u8(ProviderName), u8(OwnerData), r);
         result = r.return_;
         owner = r.OwnerData;
         return rc;
@@ -104,11 +104,11 @@ QString IOrvelaData::AS_GetParams(const QString &ProviderName, QString &OwnerDat
 QString IOrvelaData::AS_RowRequest(const QString &ProviderName, const QString &Row, int RequestType,
                                    QString &OwnerData)
 {
-    OrvelaData::od__AS_RowRequestResponse r;
+    OrvelaData::od__AS_USCORERowRequestResponse r;
     std::string result, owner;
     invoke([&](IOrvelaDataProxy &p, const char *url) {
         const int rc =
-            p.AS_RowRequest(url, nullptr, u8(ProviderName), u8(Row), RequestType, u8(OwnerData), r);
+            p.AS_USCORERowRequest(url, nullptr, u8(ProviderName), u8(Row), RequestType, u8(OwnerData), r);
         result = r.return_;
         owner = r.OwnerData;
         return rc;
@@ -120,11 +120,11 @@ QString IOrvelaData::AS_RowRequest(const QString &ProviderName, const QString &R
 void IOrvelaData::AS_Execute(const QString &ProviderName, const QString &CommandText, QString &Params,
                              QString &OwnerData)
 {
-    OrvelaData::od__AS_ExecuteResponse r;
+    OrvelaData::od__AS_USCOREExecuteResponse r;
     std::string params, owner;
     invoke([&](IOrvelaDataProxy &p, const char *url) {
         const int rc =
-            p.AS_Execute(url, nullptr, u8(ProviderName), u8(CommandText), u8(Params), u8(OwnerData), r);
+            p.AS_USCOREExecute(url, nullptr, u8(ProviderName), u8(CommandText), u8(Params), u8(OwnerData), r);
         params = r.Params;
         owner = r.OwnerData;
         return rc;

@@ -8,6 +8,11 @@
 //   OrvelaDataH.h                   serializers, request/response structs (od__LeTabela ...)
 // The server and the client share these classes through the orvela_soap target.
 //
+// gSOAP turns "_" in a name into "-" on the wire; "_USCORE" stands for an
+// underscore that must stay one (AS_USCOREGetRecords is AS_GetRecords,
+// smtp_USCOREhost is smtp_host). The server implements e.g.
+// IOrvelaDataService::AS_USCOREExecute and receives Mail_USCORENotificacao.
+//
 // The peer cannot be changed: operation names, parameter names, their order and
 // their types are those of the running service. RPC style, SOAP encoding, SOAP 1.2,
 // no SOAPAction. The result travels as the single child of the response element.
@@ -27,53 +32,53 @@
 // here interprets it.
 typedef std::string od__Variant;
 
-struct od__AS_ApplyUpdatesResponse
+struct od__AS_USCOREApplyUpdatesResponse
 {
     od__Variant return_;
     od__Variant OwnerData;
     int ErrorCount;
 };
-struct od__AS_GetRecordsResponse
+struct od__AS_USCOREGetRecordsResponse
 {
     od__Variant return_;
     od__Variant Params;
     od__Variant OwnerData;
     int RecsOut;
 };
-struct od__AS_GetParamsResponse
+struct od__AS_USCOREGetParamsResponse
 {
     od__Variant return_;
     od__Variant OwnerData;
 };
-struct od__AS_RowRequestResponse
+struct od__AS_USCORERowRequestResponse
 {
     od__Variant return_;
     od__Variant OwnerData;
 };
-struct od__AS_ExecuteResponse
+struct od__AS_USCOREExecuteResponse
 {
     od__Variant Params;
     od__Variant OwnerData;
 };
 
-//gsoap od service method-documentation: AS_ApplyUpdates slot 1, never called by the client
-int od__AS_ApplyUpdates(std::string ProviderName, od__Variant Delta, int MaxErrors, od__Variant OwnerData,
-                        struct od__AS_ApplyUpdatesResponse &result);
-//gsoap od service method-documentation: AS_GetRecords slot 2, never called by the client
-int od__AS_GetRecords(std::string ProviderName, int Count, int Options, std::string CommandText, od__Variant Params,
-                      od__Variant OwnerData, struct od__AS_GetRecordsResponse &result);
-//gsoap od service method-documentation: AS_DataRequest slot 3, never called by the client
-int od__AS_DataRequest(std::string ProviderName, od__Variant Data, od__Variant &return_);
-//gsoap od service method-documentation: AS_GetProviderNames slot 4, never called by the client
-int od__AS_GetProviderNames(od__Variant &return_);
-//gsoap od service method-documentation: AS_GetParams slot 5, never called by the client
-int od__AS_GetParams(std::string ProviderName, od__Variant OwnerData, struct od__AS_GetParamsResponse &result);
-//gsoap od service method-documentation: AS_RowRequest slot 6, never called by the client
-int od__AS_RowRequest(std::string ProviderName, od__Variant Row, int RequestType, od__Variant OwnerData,
-                      struct od__AS_RowRequestResponse &result);
-//gsoap od service method-documentation: AS_Execute slot 7, never called by the client
-int od__AS_Execute(std::string ProviderName, std::string CommandText, od__Variant Params, od__Variant OwnerData,
-                   struct od__AS_ExecuteResponse &result);
+// slot 1: AS_ApplyUpdates, never called by the client
+int od__AS_USCOREApplyUpdates(std::string ProviderName, od__Variant Delta, int MaxErrors, od__Variant OwnerData,
+                        struct od__AS_USCOREApplyUpdatesResponse &result);
+// slot 2: AS_GetRecords, never called by the client
+int od__AS_USCOREGetRecords(std::string ProviderName, int Count, int Options, std::string CommandText, od__Variant Params,
+                      od__Variant OwnerData, struct od__AS_USCOREGetRecordsResponse &result);
+// slot 3: AS_DataRequest, never called by the client
+int od__AS_USCOREDataRequest(std::string ProviderName, od__Variant Data, od__Variant &return_);
+// slot 4: AS_GetProviderNames, never called by the client
+int od__AS_USCOREGetProviderNames(od__Variant &return_);
+// slot 5: AS_GetParams, never called by the client
+int od__AS_USCOREGetParams(std::string ProviderName, od__Variant OwnerData, struct od__AS_USCOREGetParamsResponse &result);
+// slot 6: AS_RowRequest, never called by the client
+int od__AS_USCORERowRequest(std::string ProviderName, od__Variant Row, int RequestType, od__Variant OwnerData,
+                      struct od__AS_USCORERowRequestResponse &result);
+// slot 7: AS_Execute, never called by the client
+int od__AS_USCOREExecute(std::string ProviderName, std::string CommandText, od__Variant Params, od__Variant OwnerData,
+                   struct od__AS_USCOREExecuteResponse &result);
 
 int od__InserirEntidadeNova(std::string NIF, std::string Designacao, std::string Email, std::string Telefone,
                             std::string Tipo, std::string TipoEmprAssoc, std::string &return_);
@@ -84,10 +89,10 @@ int od__LeTabela(std::string NIF, std::string Tabela, int id, int Copia, std::st
 int od__InicioSubmissao(std::string NIF, std::string Versao, std::string &return_);
 int od__Submeter(std::string Utilizador, std::string NIF, std::string &return_);
 int od__InicioCopia(std::string NIF, std::string Versao, std::string &return_);
-int od__InserirConfiguracoes(std::string Mail_Notificacao, std::string Tipo_Ficheiros, std::string Ultima_Versao,
-                             std::string Versao_Para_Submissao, std::string smtp_host,
-                             std::string smtp_noreply_address, std::string smtp_username, std::string smtp_password,
-                             int Tamanho_Maximo_Ficheiros_MB, int Numero_Max_Anexos, int smtp_port,
+int od__InserirConfiguracoes(std::string Mail_USCORENotificacao, std::string Tipo_USCOREFicheiros, std::string Ultima_USCOREVersao,
+                             std::string Versao_USCOREPara_USCORESubmissao, std::string smtp_USCOREhost,
+                             std::string smtp_USCOREnoreply_USCOREaddress, std::string smtp_USCOREusername, std::string smtp_USCOREpassword,
+                             int Tamanho_USCOREMaximo_USCOREFicheiros_USCOREMB, int Numero_USCOREMax_USCOREAnexos, int smtp_USCOREport,
                              std::string &return_);
 int od__leConfiguracoes(std::string &return_);
 int od__LeEntidadeSeq(std::string NIF, std::string &return_);

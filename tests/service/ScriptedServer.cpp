@@ -1,0 +1,267 @@
+#include "ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+ScriptedServer::ScriptedServer()
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    ::listen(m_listener, 16);
+    socklen_t len = sizeof addr;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+ScriptedServer::~ScriptedServer()
+{
+    m_stopping = true;
+    m_stopped.notify_all();
+    m_thread.join();
+    ::close(m_listener);
+}
+
+QString ScriptedServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void ScriptedServer::reply(const QByteArray &rawHttp)
+{
+    std::lock_guard lock(m_mutex);
+    m_replies.push_back({ScriptedReply::Bytes, rawHttp});
+}
+
+void ScriptedServer::stall()
+{
+    std::lock_guard lock(m_mutex);
+    m_replies.push_back({ScriptedReply::Stall, {}});
+}
+
+void ScriptedServer::closeAtOnce()
+{
+    std::lock_guard lock(m_mutex);
+    m_replies.push_back({ScriptedReply::Close, {}});
+}
+
+QList<RecordedRequest> ScriptedServer::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+RecordedRequest ScriptedServer::lastRequest() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests.isEmpty() ? RecordedRequest() : m_requests.last();
+}
+
+void ScriptedServer::run()
+{
+    while (!m_stopping) {
+        pollfd p{m_listener, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0) continue;
+        serve(client);
+        ::close(client);
+    }
+}
+
+namespace {
+
+// Reads more bytes into buffer; false on end of stream or when stopping.
+bool readMore(int fd, QByteArray &buffer, const std::atomic<bool> &stopping)
+{
+    char chunk[65536];
+    while (!stopping) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        if (ready < 0) return false;
+        if (ready == 0) continue;
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        buffer.append(chunk, n);
+        return true;
+    }
+    return false;
+}
+
+void sendAll(int fd, const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += n;
+    }
+}
+
+} // namespace
+
+void ScriptedServer::serve(int client)
+{
+    QByteArray buffer;
+    qsizetype headerEnd;
+    while ((headerEnd = buffer.indexOf("\r\n\r\n")) < 0) {
+        if (!readMore(client, buffer, m_stopping)) return;
+    }
+    RecordedRequest request;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.path = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0) request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    QByteArray body = buffer.mid(headerEnd + 4);
+    if (request.header("transfer-encoding").toLower() == "chunked") {
+        QByteArray decoded;
+        for (;;) {
+            qsizetype lineEnd;
+            while ((lineEnd = body.indexOf("\r\n")) < 0) {
+                if (!readMore(client, body, m_stopping)) return;
+            }
+            const qsizetype size = body.left(lineEnd).trimmed().toLongLong(nullptr, 16);
+            while (body.size() < lineEnd + 2 + size + 2) {
+                if (!readMore(client, body, m_stopping)) return;
+            }
+            decoded += body.mid(lineEnd + 2, size);
+            body.remove(0, lineEnd + 2 + size + 2);
+            if (size == 0) break;
+        }
+        body = decoded;
+    } else {
+        const qsizetype length = request.header("content-length").toLongLong();
+        while (body.size() < length) {
+            if (!readMore(client, body, m_stopping)) return;
+        }
+    }
+    request.body = body;
+
+    ScriptedReply next;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.append(request);
+        if (m_replies.empty()) {
+            next.bytes = http(404, "text/plain", "no reply scripted");
+        } else {
+            next = m_replies.front();
+            m_replies.pop_front();
+        }
+    }
+    switch (next.kind) {
+    case ScriptedReply::Bytes: sendAll(client, next.bytes); break;
+    case ScriptedReply::Close: break;
+    case ScriptedReply::Stall: {
+        std::unique_lock lock(m_mutex);
+        m_stopped.wait(lock, [this] { return m_stopping.load(); });
+        break;
+    }
+    }
+}
+
+QByteArray ScriptedServer::http(int status, const QByteArray &contentType, const QByteArray &body,
+                                const QByteArray &extraHeaders)
+{
+    const QByteArray reason = status == 200 ? "OK" : status == 500 ? "Internal Server Error" : "Error";
+    return "HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\nContent-Type: " + contentType +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extraHeaders +
+           "\r\n" + body;
+}
+
+QByteArray ScriptedServer::soap12(const QByteArray &bodyContent)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?>)"
+           R"(<env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope" )"
+           R"(xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)"
+           "<env:Body>" +
+           bodyContent + "</env:Body></env:Envelope>";
+}
+
+QByteArray ScriptedServer::soap11(const QByteArray &bodyContent)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?>)"
+           R"(<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" )"
+           R"(xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" )"
+           R"(xmlns:SOAP-ENC="http://schemas.xmlsoap.org/soap/encoding/">)"
+           "<SOAP-ENV:Body>" +
+           bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+QByteArray ScriptedServer::response(const QByteArray &ns, const QByteArray &operation, const QByteArray &child)
+{
+    return "<NS1:" + operation + "Response xmlns:NS1=\"" + ns + "\">" + child + "</NS1:" + operation + "Response>";
+}
+
+QByteArray ScriptedServer::soap12Fault(const QByteArray &reason)
+{
+    return soap12("<env:Fault><env:Code><env:Value>env:Receiver</env:Value></env:Code>"
+                  "<env:Reason><env:Text xml:lang=\"en\">" +
+                  reason + "</env:Text></env:Reason></env:Fault>");
+}
+
+QByteArray ScriptedServer::soap11Fault(const QByteArray &reason)
+{
+    return soap11("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" + reason +
+                  "</faultstring></SOAP-ENV:Fault>");
+}
+
+QByteArray ScriptedServer::mimeHttp(const QByteArray &envelope, const QByteArray &contentId, const QByteArray &data)
+{
+    const QByteArray boundary = "==orvela-test-boundary==";
+    QByteArray body = "--" + boundary +
+                      "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Transfer-Encoding: binary\r\n"
+                      "Content-ID: <root@test>\r\n\r\n" +
+                      envelope + "\r\n--" + boundary +
+                      "\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: binary\r\n"
+                      "Content-ID: <" +
+                      contentId + ">\r\n\r\n" + data + "\r\n--" + boundary + "--\r\n";
+    return http(200,
+                "multipart/related; type=\"text/xml\"; start=\"<root@test>\"; boundary=\"" + boundary + "\"",
+                body);
+}
+
+QList<MimePart> splitMultipart(const QByteArray &contentType, const QByteArray &body)
+{
+    QList<MimePart> parts;
+    const qsizetype at = contentType.indexOf("boundary=");
+    if (at < 0) return parts;
+    QByteArray boundary = contentType.mid(at + 9);
+    const qsizetype semicolon = boundary.indexOf(';');
+    if (semicolon >= 0) boundary.truncate(semicolon);
+    boundary = boundary.trimmed();
+    if (boundary.startsWith('"')) boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--") break;
+        const qsizetype headersStart = body.indexOf("\r\n", pos) + 2;
+        const qsizetype headersEnd = body.indexOf("\r\n\r\n", headersStart);
+        const qsizetype next = body.indexOf("\r\n" + delimiter, headersEnd + 4);
+        if (headersEnd < 0 || next < 0) break;
+        MimePart part;
+        for (const QByteArray &line : body.mid(headersStart, headersEnd - headersStart).split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0) part.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        part.content = body.mid(headersEnd + 4, next - headersEnd - 4);
+        parts.append(part);
+        pos = next + 2;
+    }
+    return parts;
+}

@@ -1,0 +1,723 @@
+// The service layer against a scripted HTTP server: what goes on the wire, how
+// replies and failures come back, attachments, endpoint choice, reply documents.
+#include "Configuracoes.h"
+#include "Endpoints.h"
+#include "IOrvela1.h"
+#include "IOrvelaData1.h"
+#include "ReplyDocument.h"
+#include "ScriptedServer.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QUrl>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using Call = std::function<QVariant()>;
+Q_DECLARE_METATYPE(Call)
+
+namespace {
+
+const QByteArray DataNs = "urn:UOrvelaData-IOrvelaData";
+const QByteArray FileNs = "urn:OrvelaIntf-IOrvela";
+const QString Soap12Env = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
+const QString Soap11Env = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+const QString XsdNs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+const QString XsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+
+// The namespace a prefix stands for at element e (declarations on e or above).
+QString namespaceOf(QDomElement e, const QString &prefix)
+{
+    const QString attribute = prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
+    for (; !e.isNull(); e = e.parentNode().toElement()) {
+        if (e.hasAttribute(attribute)) return e.attribute(attribute);
+    }
+    return QString();
+}
+
+struct QName
+{
+    QString ns;
+    QString local;
+};
+
+QName resolve(const QDomElement &context, const QString &qname)
+{
+    const qsizetype colon = qname.indexOf(QLatin1Char(':'));
+    const QString prefix = colon < 0 ? QString() : qname.left(colon);
+    return {namespaceOf(context, prefix), colon < 0 ? qname : qname.mid(colon + 1)};
+}
+
+// An RPC request as it arrived: envelope namespace, operation, parameters as
+// "name:xsdtype:value" (href instead of the value when there is one).
+struct Rpc
+{
+    QString envelopeNs;
+    QName operation;
+    QStringList params;
+    QStringList hrefs;
+    QString encodingStyle;
+};
+
+Rpc parseRpc(const QByteArray &xml)
+{
+    Rpc rpc;
+    QDomDocument doc;
+    if (!doc.setContent(xml)) return rpc;
+    const QDomElement envelope = doc.documentElement();
+    rpc.envelopeNs = resolve(envelope, envelope.tagName()).ns;
+    QDomElement body = envelope.firstChildElement();
+    while (!body.isNull() && resolve(body, body.tagName()).local != QLatin1String("Body"))
+        body = body.nextSiblingElement();
+    const QDomElement op = body.firstChildElement();
+    rpc.operation = resolve(op, op.tagName());
+    for (QDomElement e = op; !e.isNull(); e = e.parentNode().toElement()) {
+        for (const QString &candidate : {QStringLiteral("SOAP-ENV:encodingStyle"), QStringLiteral("env:encodingStyle")}) {
+            if (e.hasAttribute(candidate) && rpc.encodingStyle.isEmpty()) rpc.encodingStyle = e.attribute(candidate);
+        }
+    }
+    for (QDomElement p = op.firstChildElement(); !p.isNull(); p = p.nextSiblingElement()) {
+        QString typeName;
+        const QDomNamedNodeMap attributes = p.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr a = attributes.item(i).toAttr();
+            const QName name = resolve(p, a.name());
+            if (name.ns == XsiNs && name.local == QLatin1String("type")) {
+                const QName type = resolve(p, a.value());
+                typeName = (type.ns == XsdNs ? QStringLiteral("xsd:") : type.ns + QLatin1Char('#')) + type.local;
+            }
+        }
+        // Parameters are unqualified.
+        const QString paramName = resolve(p, p.tagName()).ns.isEmpty() ? p.tagName() : QStringLiteral("?") + p.tagName();
+        const QString href = p.attribute(QStringLiteral("href"));
+        rpc.params << paramName + QLatin1Char(':') + typeName + QLatin1Char(':') + (href.isEmpty() ? p.text() : href);
+        rpc.hrefs << href;
+    }
+    return rpc;
+}
+
+QByteArray stringResult(const QByteArray &text)
+{
+    return "<return xsi:type=\"xsd:string\">" + text + "</return>";
+}
+
+QByteArray dataReply(const QByteArray &operation, const QByteArray &child)
+{
+    return ScriptedServer::http(200, "application/soap+xml; charset=utf-8",
+                                ScriptedServer::soap12(ScriptedServer::response(DataNs, operation, child)));
+}
+
+QByteArray fileReply(const QByteArray &operation, const QByteArray &child)
+{
+    return ScriptedServer::http(200, "text/xml; charset=utf-8",
+                                ScriptedServer::soap11(ScriptedServer::response(FileNs, operation, child)));
+}
+
+QByteArray allByteValues()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i) bytes.append(static_cast<char>(i));
+    return bytes;
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(4242);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    // The MIME boundary's first characters inside the data must not confuse anyone.
+    bytes.replace(1000, 6, "\r\n--==");
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+// A loopback port that refuses connections.
+quint16 refusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+} // namespace
+
+class TestService : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+    ScriptedServer *m_server = nullptr;
+
+    void pointProductionAt(const QString &baseUrl)
+    {
+        QSettings ini(QDir(m_folder.path()).filePath(QStringLiteral("Orvela.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("endpoints/production"), baseUrl);
+        ini.sync();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        setProgramFolder(m_folder.path());
+    }
+
+    void init()
+    {
+        setTransportTimeouts({});
+        QFile::remove(QDir(m_folder.path()).filePath(QStringLiteral("Demo.cfg")));
+        QFile::remove(QDir(m_folder.path()).filePath(QStringLiteral("Local.cfg")));
+        QFile::remove(QDir(m_folder.path()).filePath(QStringLiteral("Orvela.ini")));
+        m_server = new ScriptedServer;
+        pointProductionAt(m_server->baseUrl() + QStringLiteral("/site/"));
+    }
+
+    void cleanup()
+    {
+        delete m_server;
+        m_server = nullptr;
+    }
+
+    void cleanupTestCase() { setProgramFolder(QString()); }
+
+    void requestOnTheWire_data();
+    void requestOnTheWire();
+    void replies_data();
+    void replies();
+    void attachmentsUp_data();
+    void attachmentsUp();
+    void attachmentObjectReusedAcrossUploads();
+    void attachmentsDown_data();
+    void attachmentsDown();
+    void markerFilesSwitchEndpointsDuringRun();
+    void endpointDefaultsAndIni();
+    void transportPassedIn();
+    void wsdlAddress();
+    void configuredFileTypes_data();
+    void configuredFileTypes();
+    void replyDocument_data();
+    void replyDocument();
+    void replyDocumentMissingNamesAreCreatedOnce();
+    void replyDocumentParseError_data();
+    void replyDocumentParseError();
+};
+
+void TestService::requestOnTheWire_data()
+{
+    QTest::addColumn<bool>("dataService");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QByteArray>("replyChild");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QVariant>("result");
+
+    QTest::newRow("LeTabela") << true
+                              << Call([] {
+                                     return QVariant(GetIOrvelaData()->LeTabela(QStringLiteral("501234567"),
+                                                                                QStringLiteral("Entidades"), -1, 0));
+                                 })
+                              << stringResult("&lt;r&gt;&lt;nif&gt;501234567&lt;/nif&gt;&lt;/r&gt;")
+                              << "LeTabela"
+                              << QStringList{"NIF:xsd:string:501234567", "Tabela:xsd:string:Entidades", "id:xsd:int:-1",
+                                             "Copia:xsd:int:0"}
+                              << QVariant(QStringLiteral("<r><nif>501234567</nif></r>"));
+    QTest::newRow("login, accented text both ways")
+        << true
+        << Call([] { return QVariant(GetIOrvelaData()->login(QStringLiteral("João Ção"), QStringLiteral("0123"))); })
+        << stringResult("Não há &lt;&amp;&gt;") << "login"
+        << QStringList{QStringLiteral("Utilizador:xsd:string:João Ção"), "password:xsd:string:0123"}
+        << QVariant(QStringLiteral("Não há <&>"));
+    QTest::newRow("leConfiguracoes, no parameters")
+        << true << Call([] { return QVariant(GetIOrvelaData()->leConfiguracoes()); }) << stringResult("")
+        << "leConfiguracoes" << QStringList{} << QVariant(QString());
+    QTest::newRow("InserirConfiguracoes, eleven in order")
+        << true << Call([] {
+               return QVariant(GetIOrvelaData()->InserirConfiguracoes(
+                   "m@x.pt", "PDF|*.pdf", "2.0.0.2", "2.0.0.1", "smtp.x.pt", "no@x.pt", "u", "p", 12, 5, 587));
+           })
+        << stringResult("") << "InserirConfiguracoes"
+        << QStringList{"Mail_Notificacao:xsd:string:m@x.pt",
+                       "Tipo_Ficheiros:xsd:string:PDF|*.pdf",
+                       "Ultima_Versao:xsd:string:2.0.0.2",
+                       "Versao_Para_Submissao:xsd:string:2.0.0.1",
+                       "smtp_host:xsd:string:smtp.x.pt",
+                       "smtp_noreply_address:xsd:string:no@x.pt",
+                       "smtp_username:xsd:string:u",
+                       "smtp_password:xsd:string:p",
+                       "Tamanho_Maximo_Ficheiros_MB:xsd:int:12",
+                       "Numero_Max_Anexos:xsd:int:5",
+                       "smtp_port:xsd:int:587"}
+        << QVariant(QString());
+    QTest::newRow("LeDocumentosCopia")
+        << true << Call([] { return QVariant(GetIOrvelaData()->LeDocumentosCopia("501234567", "T003", 2, 7)); })
+        << stringResult("") << "LeDocumentosCopia"
+        << QStringList{"NIF:xsd:string:501234567", "id:xsd:string:T003", "Contador:xsd:int:2", "Copia:xsd:int:7"}
+        << QVariant(QString());
+    QTest::newRow("EnviamailPwd, Boolean result")
+        << true << Call([] { return QVariant(GetIOrvelaData()->EnviamailPwd("501234567", "a@b.pt")); })
+        << QByteArray("<return xsi:type=\"xsd:boolean\">true</return>") << "EnviamailPwd"
+        << QStringList{"NIF:xsd:string:501234567", "Email:xsd:string:a@b.pt"} << QVariant(true);
+    QTest::newRow("CpBD, result under another name")
+        << true << Call([] { return QVariant(GetIOrvelaData()->CpBD(3)); })
+        << QByteArray("<Result xsi:type=\"xsd:string\">pronto</Result>") << "CpBD" << QStringList{"Tp:xsd:int:3"}
+        << QVariant(QStringLiteral("pronto"));
+    QTest::newRow("AS_DataRequest, declared generic operation")
+        << true << Call([] { return QVariant(GetIOrvelaData()->AS_DataRequest("P", "D")); }) << stringResult("v")
+        << "AS_DataRequest" << QStringList{"ProviderName:xsd:string:P", "Data:" + QString::fromLatin1(DataNs) + "#Variant:D"}
+        << QVariant(QStringLiteral("v"));
+    QTest::newRow("DownloadFile without attachment")
+        << false << Call([] {
+               return QVariant(GetIOrvela()->DownloadFile("a_1.pdf", "501234567", "T001").data());
+           })
+        << QByteArray("<return/>") << "DownloadFile"
+        << QStringList{"afilename:xsd:string:a_1.pdf", "NIF:xsd:string:501234567", "Tipo:xsd:string:T001"}
+        << QVariant(QByteArray());
+    QTest::newRow("DownloadFileCopia")
+        << false << Call([] {
+               return QVariant(GetIOrvela()->DownloadFileCopia("a_1.pdf", "501234567", "T002", 4).data());
+           })
+        << QByteArray("<return/>") << "DownloadFileCopia"
+        << QStringList{"afilename:xsd:string:a_1.pdf", "NIF:xsd:string:501234567", "Tipo:xsd:string:T002",
+                       "Copia:xsd:int:4"}
+        << QVariant(QByteArray());
+}
+
+void TestService::requestOnTheWire()
+{
+    QFETCH(bool, dataService);
+    QFETCH(Call, call);
+    QFETCH(QByteArray, replyChild);
+    QFETCH(QString, operation);
+    QFETCH(QStringList, params);
+    QFETCH(QVariant, result);
+
+    const QByteArray op = operation.toLatin1();
+    m_server->reply(dataService ? dataReply(op, replyChild) : fileReply(op, replyChild));
+    QCOMPARE(call(), result);
+
+    const RecordedRequest request = m_server->lastRequest();
+    QCOMPARE(request.method, QByteArray("POST"));
+    const Rpc rpc = parseRpc(request.body);
+    if (dataService) {
+        QCOMPARE(request.path, QByteArray("/site/Orvela.dll/soap/IOrvelaData"));
+        QCOMPARE(request.header("content-type"), QByteArray("application/soap+xml; charset=utf-8"));
+        QVERIFY(!request.headers.contains("soapaction"));
+        QCOMPARE(rpc.envelopeNs, Soap12Env);
+        QCOMPARE(rpc.encodingStyle, QStringLiteral("http://www.w3.org/2003/05/soap-encoding"));
+        QCOMPARE(rpc.operation.ns, QString::fromLatin1(DataNs));
+    } else {
+        QCOMPARE(request.path, QByteArray("/site/Orvela.dll/soap/IOrvela"));
+        QCOMPARE(request.header("content-type"), QByteArray("text/xml; charset=utf-8"));
+        QCOMPARE(request.header("soapaction"), "\"urn:OrvelaIntf-IOrvela#" + op + "\"");
+        QCOMPARE(rpc.envelopeNs, Soap11Env);
+        QCOMPARE(rpc.encodingStyle, QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/"));
+        QCOMPARE(rpc.operation.ns, QString::fromLatin1(FileNs));
+    }
+    QCOMPARE(rpc.operation.local, operation);
+    QCOMPARE(rpc.params, params);
+}
+
+void TestService::replies_data()
+{
+    QTest::addColumn<QByteArray>("reply"); // empty: nobody listens
+    QTest::addColumn<bool>("throws");
+    QTest::addColumn<QString>("expected"); // the result, or a text the error must contain
+
+    QTest::newRow("normal") << dataReply("LeTabela", stringResult("&lt;a/&gt;")) << false << "<a/>";
+    QTest::newRow("empty element") << dataReply("LeTabela", "<return xsi:type=\"xsd:string\"/>") << false << "";
+    QTest::newRow("SOAP 1.2 fault, HTTP 500")
+        << ScriptedServer::http(500, "application/soap+xml; charset=utf-8",
+                                ScriptedServer::soap12Fault("Tabela desconhecida: X"))
+        << true << "Tabela desconhecida: X";
+    QTest::newRow("SOAP 1.1 fault, HTTP 500")
+        << ScriptedServer::http(500, "text/xml; charset=utf-8", ScriptedServer::soap11Fault("Acesso negado"))
+        << true << "Acesso negado";
+    QTest::newRow("SOAP 1.2 fault, HTTP 200")
+        << ScriptedServer::http(200, "application/soap+xml; charset=utf-8", ScriptedServer::soap12Fault("Falhou"))
+        << true << "Falhou";
+    QTest::newRow("HTTP 500 without envelope")
+        << ScriptedServer::http(500, "text/html", "<html><body>Internal error</body></html>") << true << "500";
+    QTest::newRow("HTTP 404") << ScriptedServer::http(404, "text/html", "not here") << true << "404";
+    QTest::newRow("malformed XML")
+        << ScriptedServer::http(200, "application/soap+xml; charset=utf-8", "<env:Envelope><broken") << true << "";
+    QTest::newRow("connection closed") << QByteArray("close") << true << "";
+    QTest::newRow("connection refused") << QByteArray() << true << "";
+    QTest::newRow("time-out") << QByteArray("stall") << true << "";
+}
+
+void TestService::replies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, throws);
+    QFETCH(QString, expected);
+
+    if (reply.isEmpty())
+        pointProductionAt(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort()));
+    else if (reply == "close")
+        m_server->closeAtOnce();
+    else if (reply == "stall") {
+        setTransportTimeouts({1000, 1000, 300});
+        m_server->stall();
+    }
+    else
+        m_server->reply(reply);
+
+    try {
+        const QString value = GetIOrvelaData()->LeTabela("501234567", "Entidades", -1, 0);
+        QVERIFY2(!throws, qPrintable(QStringLiteral("no error, got: ") + value));
+        QCOMPARE(value, expected);
+    } catch (const ServiceError &e) {
+        QVERIFY2(throws, qPrintable(e.text()));
+        QVERIFY(!e.text().isEmpty());
+        QVERIFY2(e.text().contains(expected), qPrintable(e.text()));
+        QCOMPARE(QString::fromUtf8(e.what()), e.text());
+        // A fault's text is the fault string as it stands.
+        if (QByteArray(QTest::currentDataTag()).contains("fault")) QCOMPARE(e.text(), expected);
+    }
+}
+
+void TestService::attachmentsUp_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("all byte values") << false << allByteValues();
+    QTest::newRow("empty file") << false << QByteArray();
+    QTest::newRow("12 MiB, copy") << true << randomBytes(12 * 1024 * 1024);
+}
+
+void TestService::attachmentsUp()
+{
+    QFETCH(bool, copy);
+    QFETCH(QByteArray, content);
+
+    const QString local = QDir(m_folder.path()).filePath(QStringLiteral("documento.bin"));
+    writeFile(local, content);
+    m_server->reply(fileReply(copy ? "UploadFileCopia" : "UploadFile", "<return xsi:type=\"xsd:boolean\">true</return>"));
+    SoapAttachment afile;
+    afile.SetSourceFile(local);
+    const bool stored = copy ? GetIOrvela()->UploadFileCopia("Doc_1.bin", "501234567", "T004", 1, afile)
+                             : GetIOrvela()->UploadFile("Doc_1.bin", "501234567", "T004", afile);
+    QVERIFY(stored);
+
+    const RecordedRequest request = m_server->lastRequest();
+    QCOMPARE(request.header("soapaction"),
+             QByteArray("\"urn:OrvelaIntf-IOrvela#") + (copy ? "UploadFileCopia" : "UploadFile") + "\"");
+    const QByteArray contentType = request.header("content-type");
+    QVERIFY2(contentType.startsWith("multipart/related"), contentType);
+    QVERIFY2(contentType.contains("type=\"text/xml\""), contentType);
+    const QList<MimePart> parts = splitMultipart(contentType, request.body);
+    QCOMPARE(parts.size(), 2);
+    const Rpc rpc = parseRpc(parts[0].content);
+    QCOMPARE(rpc.envelopeNs, Soap11Env);
+    QCOMPARE(rpc.operation.local, QString::fromLatin1(copy ? "UploadFileCopia" : "UploadFile"));
+    const QString href = rpc.hrefs.last();
+    QVERIFY2(href.startsWith(QLatin1String("cid:")), qPrintable(href));
+    QCOMPARE(rpc.params.last().section(QLatin1Char(':'), 0, 0), QStringLiteral("afile"));
+    QStringList names;
+    for (const QString &p : rpc.params) names << p.section(QLatin1Char(':'), 0, 0);
+    QCOMPARE(names, copy ? QStringList({"afilename", "NIF", "Tipo", "Copia", "afile"})
+                         : QStringList({"afilename", "NIF", "Tipo", "afile"}));
+    QCOMPARE(parts[1].headers.value("content-id"), "<" + href.mid(4).toLatin1() + ">");
+    QVERIFY(parts[1].content == content); // QCOMPARE would print 12 MiB
+}
+
+void TestService::attachmentObjectReusedAcrossUploads()
+{
+    const QString first = QDir(m_folder.path()).filePath(QStringLiteral("a.bin"));
+    const QString second = QDir(m_folder.path()).filePath(QStringLiteral("b.bin"));
+    writeFile(first, "primeiro");
+    writeFile(second, allByteValues());
+    m_server->reply(fileReply("UploadFile", "<return xsi:type=\"xsd:boolean\">true</return>"));
+    m_server->reply(fileReply("UploadFile", "<return xsi:type=\"xsd:boolean\">false</return>"));
+
+    SoapAttachment afile;
+    afile.SetSourceFile(first);
+    QVERIFY(GetIOrvela()->UploadFile("a_1.bin", "501234567", "T006", afile));
+    afile.SetSourceFile(second);
+    QVERIFY(!GetIOrvela()->UploadFile("a_2.bin", "501234567", "T006", afile));
+
+    const QList<RecordedRequest> requests = m_server->requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(splitMultipart(requests[0].header("content-type"), requests[0].body).value(1).content, QByteArray("primeiro"));
+    QCOMPARE(splitMultipart(requests[1].header("content-type"), requests[1].body).value(1).content, allByteValues());
+
+    // A file that cannot be read fails before anything is sent.
+    afile.SetSourceFile(QDir(m_folder.path()).filePath(QStringLiteral("nao-existe.bin")));
+    QVERIFY_THROWS_EXCEPTION(ServiceError, GetIOrvela()->UploadFile("a_3.bin", "501234567", "T006", afile));
+    QCOMPARE(m_server->requests().size(), 2);
+}
+
+void TestService::attachmentsDown_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("href");
+
+    QTest::newRow("all byte values") << allByteValues() << QByteArray("cid:doc-1@test");
+    QTest::newRow("12 MiB") << randomBytes(12 * 1024 * 1024) << QByteArray("cid:doc-2@test");
+    QTest::newRow("href in angle brackets") << QByteArray("abc") << QByteArray("cid:<doc-3@test>");
+}
+
+void TestService::attachmentsDown()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, href);
+
+    QByteArray id = href.mid(4);
+    if (id.startsWith('<')) id = id.mid(1, id.size() - 2);
+    const QByteArray envelope = ScriptedServer::soap11(
+        ScriptedServer::response(FileNs, "DownloadFile", "<return href=\"" + href + "\"/>"));
+    m_server->reply(ScriptedServer::mimeHttp(envelope, id, content));
+
+    const QString target = QDir(m_folder.path()).filePath(QStringLiteral("recebido.bin"));
+    GetIOrvela()->DownloadFile("Doc_1.pdf", "501234567", "T001").SaveToFile(target);
+    QVERIFY(readFile(target) == content);
+}
+
+void TestService::markerFilesSwitchEndpointsDuringRun()
+{
+    QSettings ini(QDir(m_folder.path()).filePath(QStringLiteral("Orvela.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("endpoints/production"), m_server->baseUrl());
+    ini.setValue(QStringLiteral("endpoints/local"), m_server->baseUrl() + QStringLiteral("/local"));
+    ini.setValue(QStringLiteral("endpoints/demo"), m_server->baseUrl() + QStringLiteral("/demo/"));
+    ini.sync();
+    const QString demo = QDir(m_folder.path()).filePath(QStringLiteral("Demo.cfg"));
+    const QString local = QDir(m_folder.path()).filePath(QStringLiteral("Local.cfg"));
+
+    struct Step
+    {
+        std::function<void()> change;
+        QByteArray path;
+    };
+    const QList<Step> steps = {
+        {[] {}, "/Orvela.dll/soap/IOrvelaData"},
+        {[&] { writeFile(local, ""); }, "/local/Orvela.dll/soap/IOrvelaData"},
+        {[&] { writeFile(demo, "never read"); }, "/demo/Orvela.dll/soap/IOrvelaData"}, // both: demo wins
+        {[&] { QFile::remove(demo); }, "/local/Orvela.dll/soap/IOrvelaData"},
+        {[&] { QFile::remove(local); }, "/Orvela.dll/soap/IOrvelaData"},
+        {[&] { QFile::link(QStringLiteral("Orvela.ini"), demo); }, "/demo/Orvela.dll/soap/IOrvelaData"}, // a link counts
+    };
+    for (const Step &step : steps) {
+        step.change();
+        m_server->reply(dataReply("LeTabela", stringResult("")));
+        GetIOrvelaData()->LeTabela("501234567", "Entidades", -1, 0);
+        QCOMPARE(m_server->lastRequest().path, step.path);
+    }
+    // The file service follows the same choice.
+    m_server->reply(fileReply("DownloadFile", "<return/>"));
+    GetIOrvela()->DownloadFile("x", "501234567", "T001");
+    QCOMPARE(m_server->lastRequest().path, QByteArray("/demo/Orvela.dll/soap/IOrvela"));
+    QFile::remove(demo);
+}
+
+void TestService::endpointDefaultsAndIni()
+{
+    QFile::remove(QDir(m_folder.path()).filePath(QStringLiteral("Orvela.ini")));
+    QCOMPARE(chosenEndpoint(), Endpoint::Production);
+    QCOMPARE(dataServiceUrl(), defaultBaseUrl(Endpoint::Production) + "/Orvela.dll/soap/IOrvelaData");
+    QCOMPARE(fileServiceUrl(), defaultBaseUrl(Endpoint::Production) + "/Orvela.dll/soap/IOrvela");
+    for (Endpoint e : {Endpoint::Production, Endpoint::Local, Endpoint::Demo}) {
+        const QUrl url(defaultBaseUrl(e));
+        QVERIFY(url.isValid());
+        QCOMPARE(url.scheme(), QStringLiteral("http"));
+    }
+    QCOMPARE(QUrl(defaultBaseUrl(Endpoint::Demo)).port(), 81);
+    QVERIFY(QUrl(defaultBaseUrl(Endpoint::Production)).path().isEmpty());
+
+    // A key missing from the file keeps its default; a dangling link is no marker.
+    QSettings ini(QDir(m_folder.path()).filePath(QStringLiteral("Orvela.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("endpoints/local"), QStringLiteral("https://servidor.local:8443/orvela//"));
+    ini.sync();
+    QCOMPARE(endpointBaseUrl(Endpoint::Local), QStringLiteral("https://servidor.local:8443/orvela"));
+    QCOMPARE(endpointBaseUrl(Endpoint::Demo), defaultBaseUrl(Endpoint::Demo));
+    QVERIFY(QFile::link(QStringLiteral("nada.cfg"), QDir(m_folder.path()).filePath(QStringLiteral("Demo.cfg"))));
+    QCOMPARE(chosenEndpoint(), Endpoint::Production);
+}
+
+void TestService::transportPassedIn()
+{
+    auto transport = std::make_unique<SoapTransport>();
+    m_server->reply(dataReply("VerificaUser", stringResult("existe")));
+    m_server->reply(dataReply("VerificaUser", stringResult("")));
+    {
+        IOrvelaDataPtr proxy = GetIOrvelaData(false, QString(), transport.get());
+        QCOMPARE(&proxy->transport(), transport.get());
+        QCOMPARE(proxy->VerificaUser("ana"), QStringLiteral("existe"));
+    }
+    // Still ours and usable after the proxy is gone.
+    QCOMPARE(transport->URL(), m_server->baseUrl() + "/site/Orvela.dll/soap/IOrvelaData");
+    QCOMPARE(GetIOrvelaData(false, QString(), transport.get())->VerificaUser("rui"), QString());
+    // An explicit address wins over the endpoint choice.
+    m_server->reply(dataReply("VerificaUser", stringResult("")));
+    GetIOrvelaData(false, m_server->baseUrl() + "/outro/IOrvelaData")->VerificaUser("rui");
+    QCOMPARE(m_server->lastRequest().path, QByteArray("/outro/IOrvelaData"));
+}
+
+void TestService::wsdlAddress()
+{
+    const QString wsdl = QDir(m_folder.path()).filePath(QStringLiteral("IOrvela.wsdl"));
+    writeFile(wsdl, R"(<?xml version="1.0"?>
+<definitions xmlns="http://schemas.xmlsoap.org/wsdl/" xmlns:soap="http://schemas.xmlsoap.org/wsdl/soap/">
+  <service name="IOrvelaservice">
+    <port name="Outro"><soap:address location="http://errado/"/></port>
+    <port name="IOrvelaPort"><soap:address location=")" +
+                        m_server->baseUrl().toUtf8() + R"(/wsdl/IOrvela"/></port>
+  </service>
+</definitions>)");
+    m_server->reply(fileReply("DownloadFile", "<return/>"));
+    GetIOrvela(true)->DownloadFile("x", "1", "T001"); // default location beside the program
+    QCOMPARE(m_server->lastRequest().path, QByteArray("/wsdl/IOrvela"));
+    // No such document: the factory raises.
+    QVERIFY_THROWS_EXCEPTION(ServiceError, GetIOrvelaData(true));
+    QFile::remove(wsdl);
+}
+
+void TestService::configuredFileTypes_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("types");
+
+    QTest::newRow("trimmed") << dataReply("leConfiguracoes",
+                                          stringResult("&lt;c&gt;&lt;ultima_versao&gt;2&lt;/ultima_versao&gt;"
+                                                       "&lt;tipo_ficheiros&gt;  PDF|*.pdf;*.jpg \n&lt;/tipo_ficheiros&gt;"
+                                                       "&lt;/c&gt;"))
+                             << true << "PDF|*.pdf;*.jpg";
+    QTest::newRow("no configuration") << dataReply("leConfiguracoes", stringResult("")) << false << "";
+    QTest::newRow("element missing") << dataReply("leConfiguracoes", stringResult("&lt;c/&gt;")) << true << "";
+}
+
+void TestService::configuredFileTypes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, present);
+    QFETCH(QString, types);
+
+    m_server->reply(reply);
+    const std::optional<QString> value = readConfiguredFileTypes();
+    QCOMPARE(value.has_value(), present);
+    if (present) QCOMPARE(*value, types);
+    QCOMPARE(parseRpc(m_server->lastRequest().body).operation.local, QStringLiteral("leConfiguracoes"));
+}
+
+void TestService::replyDocument_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+
+    const QString login = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<login><utilizador>ana</utilizador>"
+                                         "<password>010203</password><flag>1</flag><nif>501234567</nif></login>");
+    QTest::newRow("field") << login << "flag" << "1";
+    QTest::newRow("other field") << login << "nif" << "501234567";
+    QTest::newRow("missing field") << login << "designacao" << "";
+    QTest::newRow("names compared exactly") << "<r><designacao>Ana</designacao></r>" << "Designacao" << "";
+    QTest::newRow("empty element") << "<r><data/></r>" << "data" << "";
+    QTest::newRow("root name irrelevant, order irrelevant") << "<qualquer><b>2</b><a>1</a></qualquer>" << "a" << "1";
+    QTest::newRow("no children") << "<login/>" << "flag" << "";
+    QTest::newRow("empty reply") << "" << "utilizador" << "";
+    QTest::newRow("accented text") << "<r><designacao>Associação Cultural</designacao></r>" << "designacao"
+                                   << QStringLiteral("Associação Cultural");
+    QTest::newRow("external entity not resolved")
+        << "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r><nif>&x;</nif></r>" << "nif" << "";
+}
+
+void TestService::replyDocument()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+
+    ReplyDocument document;
+    // A document left over from an earlier reply is discarded.
+    document.LoadFromXML(QStringLiteral("<old><%1>stale</%1></old>").arg(name));
+    document.LoadFromXML(reply);
+    QCOMPARE(document.isEmpty(), reply.isEmpty());
+    QCOMPARE(document.value(name), value);
+    QCOMPARE(document.value(name), value);
+}
+
+void TestService::replyDocumentMissingNamesAreCreatedOnce()
+{
+    ReplyDocument document;
+    document.LoadFromXML(QStringLiteral("<r><a>1</a></r>"));
+    QCOMPARE(document.DocumentElement().childNodes().count(), 1);
+    QCOMPARE(document.value(QStringLiteral("b")), QString());
+    QCOMPARE(document.DocumentElement().childNodes().count(), 2);
+    QVERIFY(!document.DocumentElement().firstChildElement(QStringLiteral("b")).isNull());
+    QCOMPARE(document.value(QStringLiteral("b")), QString());
+    QCOMPARE(document.DocumentElement().childNodes().count(), 2);
+    QCOMPARE(document.value(QStringLiteral("a")), QStringLiteral("1"));
+
+    // The empty document stays empty: nothing to hang a child on.
+    document.LoadFromXML(QString());
+    QCOMPARE(document.value(QStringLiteral("b")), QString());
+    QVERIFY(document.isEmpty());
+}
+
+void TestService::replyDocumentParseError_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("source");
+
+    QTest::newRow("unclosed") << "<r><nif>1</nif>" << 1 << "<r><nif>1</nif>";
+    QTest::newRow("mismatched, second line") << "<r>\n<nif>1</nof>\n</r>" << 2 << "<nif>1</nof>";
+    QTest::newRow("plain text") << "Erro: tabela inexistente" << 1 << "Erro: tabela inexistente";
+    QTest::newRow("two roots") << "<a/><b/>" << 1 << "<a/><b/>";
+}
+
+void TestService::replyDocumentParseError()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, line);
+    QFETCH(QString, source);
+
+    ReplyDocument document;
+    try {
+        document.LoadFromXML(reply);
+        QFAIL("no parse error");
+    } catch (const ReplyParseError &e) {
+        QVERIFY(!e.reason().isEmpty());
+        QCOMPARE(e.line(), line);
+        QVERIFY(e.position() >= 1);
+        QCOMPARE(e.sourceText(), source);
+        QVERIFY(e.text().contains(e.reason()));
+        QVERIFY(e.text().contains(QStringLiteral("Linha: %1").arg(line)));
+        QVERIFY(e.text().contains(QStringLiteral("Posição: %1").arg(e.position())));
+        QVERIFY(e.text().endsWith(source));
+        QCOMPARE(QString::fromUtf8(e.what()), e.text());
+    }
+    QVERIFY(document.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestService)
+#include "tst_service.moc"
