@@ -522,6 +522,12 @@ void TestDataSet::lookupFollowsSourceTable()
     QCOMPARE(ds.value(0, "Descricao").toString(), QStringLiteral("Atividade 0"));
     cae.appendRow({"99999", "Nova"});
     QCOMPARE(ds.value(1, "Descricao").toString(), QStringLiteral("Nova"));
+    // A code changed in the source table after the index was built.
+    cae.setCurrentRow(cae.recordCount() - 1);
+    cae.setFieldValue("Codigo", "99998");
+    QVERIFY(ds.value(1, "Descricao").isNull());
+    cae.cancel();
+    QCOMPARE(ds.value(1, "Descricao").toString(), QStringLiteral("Nova"));
     cae.setCurrentRow(0);
     cae.deleteRow();
     QVERIFY(ds.value(0, "Descricao").isNull());
