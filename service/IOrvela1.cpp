@@ -129,10 +129,10 @@ SoapAttachment IOrvela::DownloadFile(const QString &afilename, const QString &NI
 {
     SoapAttachment result;
     invoke([&](IOrvelaProxy &p, struct soap *soap, const char *url) {
-        OrvelaFile::fs__Attachment element;
-        const int rc = p.DownloadFile(url, nullptr, u8(afilename), u8(NIF), u8(Tipo), element);
+        OrvelaFile::fs__DownloadFileResponse response;
+        const int rc = p.DownloadFile(url, nullptr, u8(afilename), u8(NIF), u8(Tipo), response);
         // The parts live on the context until it is released.
-        if (rc == SOAP_OK) result = receivedAttachment(soap, element);
+        if (rc == SOAP_OK) result = receivedAttachment(soap, response.return_);
         return rc;
     });
     return result;
@@ -143,9 +143,9 @@ SoapAttachment IOrvela::DownloadFileCopia(const QString &afilename, const QStrin
 {
     SoapAttachment result;
     invoke([&](IOrvelaProxy &p, struct soap *soap, const char *url) {
-        OrvelaFile::fs__Attachment element;
-        const int rc = p.DownloadFileCopia(url, nullptr, u8(afilename), u8(NIF), u8(Tipo), Copia, element);
-        if (rc == SOAP_OK) result = receivedAttachment(soap, element);
+        OrvelaFile::fs__DownloadFileCopiaResponse response;
+        const int rc = p.DownloadFileCopia(url, nullptr, u8(afilename), u8(NIF), u8(Tipo), Copia, response);
+        if (rc == SOAP_OK) result = receivedAttachment(soap, response.return_);
         return rc;
     });
     return result;

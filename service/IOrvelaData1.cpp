@@ -59,7 +59,7 @@ QString IOrvelaData::AS_GetRecords(const QString &ProviderName, int Count, int O
     std::string result, params, owner;
     invoke([&](IOrvelaDataProxy &p, const char *url) {
         const int rc = p.AS_USCOREGetRecords(url, nullptr, u8(ProviderName), Count, Options, u8(CommandText),
-                                       u8(Params), u8(OwnerData), r);
+                                             u8(Params), u8(OwnerData), r);
         result = r.return_;
         params = r.Params;
         owner = r.OwnerData;
@@ -83,7 +83,8 @@ QString IOrvelaData::AS_DataRequest(const QString &ProviderName, const QString &
 QString IOrvelaData::AS_GetProviderNames()
 {
     std::string r;
-    invoke([&](IOrvelaDataProxy &p, const char *url) { return p.AS_USCOREGetProviderNames(url, nullptr, r); });
+    invoke(
+        [&](IOrvelaDataProxy &p, const char *url) { return p.AS_USCOREGetProviderNames(url, nullptr, r); });
     return qs(r);
 }
 

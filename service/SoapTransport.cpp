@@ -71,20 +71,27 @@ void SoapTransport::release()
 QString soapErrorText(struct soap *soap)
 {
     if (soap->error == SOAP_OK) return QString();
+    const bool httpStatus = soap->error >= 200 && soap->error < 600;
+    if (soap->error != SOAP_FAULT && !httpStatus) soap_set_fault(soap); // gSOAP's words for its own failures
     const char *faultString = soap_fault_string(soap);
-    QString text = faultString ? QString::fromUtf8(faultString).trimmed() : QString();
+    const char *faultDetail = soap_fault_detail(soap);
+    const QString text = faultString ? QString::fromUtf8(faultString).trimmed() : QString();
+    // A fault's text is the service's fault string as it stands.
     if (soap->error == SOAP_FAULT) return text;
-    // Transport and HTTP failures: gSOAP's own words, with the detail that says
-    // where it failed.
-    const char *detail = soap_fault_detail(soap);
-    if (soap->error >= 300 && soap->error < 600) {
-        text = QStringLiteral("HTTP %1").arg(soap->error) +
-               (text.isEmpty() ? QString() : QStringLiteral(": ") + text);
+    QString detail = faultDetail ? QString::fromUtf8(faultDetail).simplified() : QString();
+    constexpr int MaxDetail = 200;
+    if (detail.size() > MaxDetail) detail = detail.left(MaxDetail) + QStringLiteral("...");
+    QString result;
+    if (httpStatus) {
+        // An HTTP status without a SOAP envelope that could be read: the status,
+        // and what came with it.
+        result = soap->error < 300 ? QStringLiteral("Resposta inválida do serviço (HTTP %1)").arg(soap->error)
+                                   : QStringLiteral("HTTP %1").arg(soap->error);
+        if (!detail.isEmpty()) result += QStringLiteral(": ") + detail;
+        return result;
     }
-    if (detail && *detail) {
-        const QString d = QString::fromUtf8(detail).trimmed();
-        if (!d.isEmpty() && !text.contains(d)) text += QStringLiteral(" (") + d + QLatin1Char(')');
-    }
-    if (text.isEmpty()) text = QStringLiteral("Erro SOAP %1").arg(soap->error);
-    return text;
+    result = text.isEmpty() ? QStringLiteral("Erro SOAP %1").arg(soap->error) : text;
+    if (!detail.isEmpty() && !result.contains(detail))
+        result += QStringLiteral(" (") + detail + QLatin1Char(')');
+    return result;
 }

@@ -37,6 +37,17 @@ class fs__Attachment
 int fs__UploadFile(std::string afilename, std::string NIF, std::string Tipo, fs__Attachment afile, bool &return_);
 int fs__UploadFileCopia(std::string afilename, std::string NIF, std::string Tipo, int Copia, fs__Attachment afile,
                         bool &return_);
-int fs__DownloadFile(std::string afilename, std::string NIF, std::string Tipo, fs__Attachment &return_);
+// The downloads' response wrappers are spelt out: a class returned by reference
+// would itself become the response element.
+struct fs__DownloadFileResponse
+{
+    fs__Attachment return_;
+};
+struct fs__DownloadFileCopiaResponse
+{
+    fs__Attachment return_;
+};
+
+int fs__DownloadFile(std::string afilename, std::string NIF, std::string Tipo, struct fs__DownloadFileResponse &result);
 int fs__DownloadFileCopia(std::string afilename, std::string NIF, std::string Tipo, int Copia,
-                          fs__Attachment &return_);
+                          struct fs__DownloadFileCopiaResponse &result);

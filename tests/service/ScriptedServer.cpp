@@ -125,7 +125,9 @@ void ScriptedServer::serve(int client)
     request.path = first.value(1);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0) request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        if (colon > 0)
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                   lines[i].mid(colon + 1).trimmed());
     }
     QByteArray body = buffer.mid(headerEnd + 4);
     if (request.header("transfer-encoding").toLower() == "chunked") {
@@ -164,8 +166,11 @@ void ScriptedServer::serve(int client)
         }
     }
     switch (next.kind) {
-    case ScriptedReply::Bytes: sendAll(client, next.bytes); break;
-    case ScriptedReply::Close: break;
+    case ScriptedReply::Bytes:
+        sendAll(client, next.bytes);
+        break;
+    case ScriptedReply::Close:
+        break;
     case ScriptedReply::Stall: {
         std::unique_lock lock(m_mutex);
         m_stopped.wait(lock, [this] { return m_stopping.load(); });
@@ -179,8 +184,8 @@ QByteArray ScriptedServer::http(int status, const QByteArray &contentType, const
 {
     const QByteArray reason = status == 200 ? "OK" : status == 500 ? "Internal Server Error" : "Error";
     return "HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\nContent-Type: " + contentType +
-           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extraHeaders +
-           "\r\n" + body;
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" +
+           extraHeaders + "\r\n" + body;
 }
 
 QByteArray ScriptedServer::soap12(const QByteArray &bodyContent)
@@ -202,9 +207,11 @@ QByteArray ScriptedServer::soap11(const QByteArray &bodyContent)
            bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
-QByteArray ScriptedServer::response(const QByteArray &ns, const QByteArray &operation, const QByteArray &child)
+QByteArray ScriptedServer::response(const QByteArray &ns, const QByteArray &operation,
+                                    const QByteArray &child)
 {
-    return "<NS1:" + operation + "Response xmlns:NS1=\"" + ns + "\">" + child + "</NS1:" + operation + "Response>";
+    return "<NS1:" + operation + "Response xmlns:NS1=\"" + ns + "\">" + child + "</NS1:" + operation +
+           "Response>";
 }
 
 QByteArray ScriptedServer::soap12Fault(const QByteArray &reason)
@@ -220,7 +227,8 @@ QByteArray ScriptedServer::soap11Fault(const QByteArray &reason)
                   "</faultstring></SOAP-ENV:Fault>");
 }
 
-QByteArray ScriptedServer::mimeHttp(const QByteArray &envelope, const QByteArray &contentId, const QByteArray &data)
+QByteArray ScriptedServer::mimeHttp(const QByteArray &envelope, const QByteArray &contentId,
+                                    const QByteArray &data)
 {
     const QByteArray boundary = "==orvela-test-boundary==";
     QByteArray body = "--" + boundary +
@@ -257,7 +265,8 @@ QList<MimePart> splitMultipart(const QByteArray &contentType, const QByteArray &
         MimePart part;
         for (const QByteArray &line : body.mid(headersStart, headersEnd - headersStart).split('\n')) {
             const qsizetype colon = line.indexOf(':');
-            if (colon > 0) part.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+            if (colon > 0)
+                part.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
         }
         part.content = body.mid(headersEnd + 4, next - headersEnd - 4);
         parts.append(part);

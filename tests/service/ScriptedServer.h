@@ -25,7 +25,12 @@ struct RecordedRequest
 
 struct ScriptedReply
 {
-    enum Kind { Bytes, Stall, Close };
+    enum Kind
+    {
+        Bytes,
+        Stall,
+        Close
+    };
     Kind kind = Bytes;
     QByteArray bytes;
 };
@@ -58,7 +63,8 @@ public:
     static QByteArray soap12Fault(const QByteArray &reason);
     static QByteArray soap11Fault(const QByteArray &reason);
     // A multipart/related HTTP message: the envelope first, then one part.
-    static QByteArray mimeHttp(const QByteArray &envelope, const QByteArray &contentId, const QByteArray &data);
+    static QByteArray mimeHttp(const QByteArray &envelope, const QByteArray &contentId,
+                               const QByteArray &data);
 
 private:
     void run();

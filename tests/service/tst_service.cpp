@@ -12,9 +12,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <functional>
 #include <netinet/in.h>
@@ -80,8 +80,10 @@ Rpc parseRpc(const QByteArray &xml)
     const QDomElement op = body.firstChildElement();
     rpc.operation = resolve(op, op.tagName());
     for (QDomElement e = op; !e.isNull(); e = e.parentNode().toElement()) {
-        for (const QString &candidate : {QStringLiteral("SOAP-ENV:encodingStyle"), QStringLiteral("env:encodingStyle")}) {
-            if (e.hasAttribute(candidate) && rpc.encodingStyle.isEmpty()) rpc.encodingStyle = e.attribute(candidate);
+        for (const QString &candidate :
+             {QStringLiteral("SOAP-ENV:encodingStyle"), QStringLiteral("env:encodingStyle")}) {
+            if (e.hasAttribute(candidate) && rpc.encodingStyle.isEmpty())
+                rpc.encodingStyle = e.attribute(candidate);
         }
     }
     for (QDomElement p = op.firstChildElement(); !p.isNull(); p = p.nextSiblingElement()) {
@@ -92,13 +94,16 @@ Rpc parseRpc(const QByteArray &xml)
             const QName name = resolve(p, a.name());
             if (name.ns == XsiNs && name.local == QLatin1String("type")) {
                 const QName type = resolve(p, a.value());
-                typeName = (type.ns == XsdNs ? QStringLiteral("xsd:") : type.ns + QLatin1Char('#')) + type.local;
+                typeName =
+                    (type.ns == XsdNs ? QStringLiteral("xsd:") : type.ns + QLatin1Char('#')) + type.local;
             }
         }
         // Parameters are unqualified.
-        const QString paramName = resolve(p, p.tagName()).ns.isEmpty() ? p.tagName() : QStringLiteral("?") + p.tagName();
+        const QString paramName =
+            resolve(p, p.tagName()).ns.isEmpty() ? p.tagName() : QStringLiteral("?") + p.tagName();
         const QString href = p.attribute(QStringLiteral("href"));
-        rpc.params << paramName + QLatin1Char(':') + typeName + QLatin1Char(':') + (href.isEmpty() ? p.text() : href);
+        rpc.params << paramName + QLatin1Char(':') + typeName + QLatin1Char(':') +
+                          (href.isEmpty() ? p.text() : href);
         rpc.hrefs << href;
     }
     return rpc;
@@ -124,7 +129,8 @@ QByteArray fileReply(const QByteArray &operation, const QByteArray &child)
 QByteArray allByteValues()
 {
     QByteArray bytes;
-    for (int i = 0; i < 256; ++i) bytes.append(static_cast<char>(i));
+    for (int i = 0; i < 256; ++i)
+        bytes.append(static_cast<char>(i));
     return bytes;
 }
 
@@ -239,19 +245,18 @@ void TestService::requestOnTheWire_data()
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<QVariant>("result");
 
-    QTest::newRow("LeTabela") << true
-                              << Call([] {
-                                     return QVariant(GetIOrvelaData()->LeTabela(QStringLiteral("501234567"),
-                                                                                QStringLiteral("Entidades"), -1, 0));
-                                 })
-                              << stringResult("&lt;r&gt;&lt;nif&gt;501234567&lt;/nif&gt;&lt;/r&gt;")
+    QTest::newRow("LeTabela") << true << Call([] {
+        return QVariant(
+            GetIOrvelaData()->LeTabela(QStringLiteral("501234567"), QStringLiteral("Entidades"), -1, 0));
+    }) << stringResult("&lt;r&gt;&lt;nif&gt;501234567&lt;/nif&gt;&lt;/r&gt;")
                               << "LeTabela"
-                              << QStringList{"NIF:xsd:string:501234567", "Tabela:xsd:string:Entidades", "id:xsd:int:-1",
-                                             "Copia:xsd:int:0"}
+                              << QStringList{"NIF:xsd:string:501234567", "Tabela:xsd:string:Entidades",
+                                             "id:xsd:int:-1", "Copia:xsd:int:0"}
                               << QVariant(QStringLiteral("<r><nif>501234567</nif></r>"));
     QTest::newRow("login, accented text both ways")
-        << true
-        << Call([] { return QVariant(GetIOrvelaData()->login(QStringLiteral("João Ção"), QStringLiteral("0123"))); })
+        << true << Call([] {
+               return QVariant(GetIOrvelaData()->login(QStringLiteral("João Ção"), QStringLiteral("0123")));
+           })
         << stringResult("Não há &lt;&amp;&gt;") << "login"
         << QStringList{QStringLiteral("Utilizador:xsd:string:João Ção"), "password:xsd:string:0123"}
         << QVariant(QStringLiteral("Não há <&>"));
@@ -260,8 +265,9 @@ void TestService::requestOnTheWire_data()
         << "leConfiguracoes" << QStringList{} << QVariant(QString());
     QTest::newRow("InserirConfiguracoes, eleven in order")
         << true << Call([] {
-               return QVariant(GetIOrvelaData()->InserirConfiguracoes(
-                   "m@x.pt", "PDF|*.pdf", "2.0.0.2", "2.0.0.1", "smtp.x.pt", "no@x.pt", "u", "p", 12, 5, 587));
+               return QVariant(GetIOrvelaData()->InserirConfiguracoes("m@x.pt", "PDF|*.pdf", "2.0.0.2",
+                                                                      "2.0.0.1", "smtp.x.pt", "no@x.pt", "u",
+                                                                      "p", 12, 5, 587));
            })
         << stringResult("") << "InserirConfiguracoes"
         << QStringList{"Mail_Notificacao:xsd:string:m@x.pt",
@@ -277,9 +283,11 @@ void TestService::requestOnTheWire_data()
                        "smtp_port:xsd:int:587"}
         << QVariant(QString());
     QTest::newRow("LeDocumentosCopia")
-        << true << Call([] { return QVariant(GetIOrvelaData()->LeDocumentosCopia("501234567", "T003", 2, 7)); })
+        << true
+        << Call([] { return QVariant(GetIOrvelaData()->LeDocumentosCopia("501234567", "T003", 2, 7)); })
         << stringResult("") << "LeDocumentosCopia"
-        << QStringList{"NIF:xsd:string:501234567", "id:xsd:string:T003", "Contador:xsd:int:2", "Copia:xsd:int:7"}
+        << QStringList{"NIF:xsd:string:501234567", "id:xsd:string:T003", "Contador:xsd:int:2",
+                       "Copia:xsd:int:7"}
         << QVariant(QString());
     QTest::newRow("EnviamailPwd, Boolean result")
         << true << Call([] { return QVariant(GetIOrvelaData()->EnviamailPwd("501234567", "a@b.pt")); })
@@ -287,27 +295,26 @@ void TestService::requestOnTheWire_data()
         << QStringList{"NIF:xsd:string:501234567", "Email:xsd:string:a@b.pt"} << QVariant(true);
     QTest::newRow("CpBD, result under another name")
         << true << Call([] { return QVariant(GetIOrvelaData()->CpBD(3)); })
-        << QByteArray("<Result xsi:type=\"xsd:string\">pronto</Result>") << "CpBD" << QStringList{"Tp:xsd:int:3"}
-        << QVariant(QStringLiteral("pronto"));
+        << QByteArray("<Result xsi:type=\"xsd:string\">pronto</Result>") << "CpBD"
+        << QStringList{"Tp:xsd:int:3"} << QVariant(QStringLiteral("pronto"));
     QTest::newRow("AS_DataRequest, declared generic operation")
-        << true << Call([] { return QVariant(GetIOrvelaData()->AS_DataRequest("P", "D")); }) << stringResult("v")
-        << "AS_DataRequest" << QStringList{"ProviderName:xsd:string:P", "Data:" + QString::fromLatin1(DataNs) + "#Variant:D"}
+        << true << Call([] { return QVariant(GetIOrvelaData()->AS_DataRequest("P", "D")); })
+        << stringResult("v") << "AS_DataRequest"
+        << QStringList{"ProviderName:xsd:string:P", "Data:" + QString::fromLatin1(DataNs) + "#Variant:D"}
         << QVariant(QStringLiteral("v"));
     QTest::newRow("DownloadFile without attachment")
-        << false << Call([] {
-               return QVariant(GetIOrvela()->DownloadFile("a_1.pdf", "501234567", "T001").data());
-           })
+        << false
+        << Call([] { return QVariant(GetIOrvela()->DownloadFile("a_1.pdf", "501234567", "T001").data()); })
         << QByteArray("<return/>") << "DownloadFile"
         << QStringList{"afilename:xsd:string:a_1.pdf", "NIF:xsd:string:501234567", "Tipo:xsd:string:T001"}
         << QVariant(QByteArray());
-    QTest::newRow("DownloadFileCopia")
-        << false << Call([] {
-               return QVariant(GetIOrvela()->DownloadFileCopia("a_1.pdf", "501234567", "T002", 4).data());
-           })
-        << QByteArray("<return/>") << "DownloadFileCopia"
-        << QStringList{"afilename:xsd:string:a_1.pdf", "NIF:xsd:string:501234567", "Tipo:xsd:string:T002",
-                       "Copia:xsd:int:4"}
-        << QVariant(QByteArray());
+    QTest::newRow("DownloadFileCopia") << false << Call([] {
+        return QVariant(GetIOrvela()->DownloadFileCopia("a_1.pdf", "501234567", "T002", 4).data());
+    }) << QByteArray("<return/>") << "DownloadFileCopia"
+                                       << QStringList{"afilename:xsd:string:a_1.pdf",
+                                                      "NIF:xsd:string:501234567", "Tipo:xsd:string:T002",
+                                                      "Copia:xsd:int:4"}
+                                       << QVariant(QByteArray());
 }
 
 void TestService::requestOnTheWire()
@@ -352,7 +359,8 @@ void TestService::replies_data()
     QTest::addColumn<QString>("expected"); // the result, or a text the error must contain
 
     QTest::newRow("normal") << dataReply("LeTabela", stringResult("&lt;a/&gt;")) << false << "<a/>";
-    QTest::newRow("empty element") << dataReply("LeTabela", "<return xsi:type=\"xsd:string\"/>") << false << "";
+    QTest::newRow("empty element") << dataReply("LeTabela", "<return xsi:type=\"xsd:string\"/>") << false
+                                   << "";
     QTest::newRow("SOAP 1.2 fault, HTTP 500")
         << ScriptedServer::http(500, "application/soap+xml; charset=utf-8",
                                 ScriptedServer::soap12Fault("Tabela desconhecida: X"))
@@ -361,16 +369,19 @@ void TestService::replies_data()
         << ScriptedServer::http(500, "text/xml; charset=utf-8", ScriptedServer::soap11Fault("Acesso negado"))
         << true << "Acesso negado";
     QTest::newRow("SOAP 1.2 fault, HTTP 200")
-        << ScriptedServer::http(200, "application/soap+xml; charset=utf-8", ScriptedServer::soap12Fault("Falhou"))
+        << ScriptedServer::http(200, "application/soap+xml; charset=utf-8",
+                                ScriptedServer::soap12Fault("Falhou"))
         << true << "Falhou";
     QTest::newRow("HTTP 500 without envelope")
-        << ScriptedServer::http(500, "text/html", "<html><body>Internal error</body></html>") << true << "500";
+        << ScriptedServer::http(500, "text/html", "<html><body>Internal error</body></html>") << true
+        << "500";
     QTest::newRow("HTTP 404") << ScriptedServer::http(404, "text/html", "not here") << true << "404";
-    QTest::newRow("malformed XML")
-        << ScriptedServer::http(200, "application/soap+xml; charset=utf-8", "<env:Envelope><broken") << true << "";
+    QTest::newRow("malformed XML") << ScriptedServer::http(200, "application/soap+xml; charset=utf-8",
+                                                           "<env:Envelope><broken")
+                                   << true << "";
     QTest::newRow("connection closed") << QByteArray("close") << true << "";
-    QTest::newRow("connection refused") << QByteArray() << true << "";
-    QTest::newRow("time-out") << QByteArray("stall") << true << "";
+    QTest::newRow("connection refused") << QByteArray() << true << "refused";
+    QTest::newRow("time-out") << QByteArray("stall") << true << "timed out";
 }
 
 void TestService::replies()
@@ -386,8 +397,7 @@ void TestService::replies()
     else if (reply == "stall") {
         setTransportTimeouts({1000, 1000, 300});
         m_server->stall();
-    }
-    else
+    } else
         m_server->reply(reply);
 
     try {
@@ -421,7 +431,8 @@ void TestService::attachmentsUp()
 
     const QString local = QDir(m_folder.path()).filePath(QStringLiteral("documento.bin"));
     writeFile(local, content);
-    m_server->reply(fileReply(copy ? "UploadFileCopia" : "UploadFile", "<return xsi:type=\"xsd:boolean\">true</return>"));
+    m_server->reply(
+        fileReply(copy ? "UploadFileCopia" : "UploadFile", "<return xsi:type=\"xsd:boolean\">true</return>"));
     SoapAttachment afile;
     afile.SetSourceFile(local);
     const bool stored = copy ? GetIOrvela()->UploadFileCopia("Doc_1.bin", "501234567", "T004", 1, afile)
@@ -443,7 +454,8 @@ void TestService::attachmentsUp()
     QVERIFY2(href.startsWith(QLatin1String("cid:")), qPrintable(href));
     QCOMPARE(rpc.params.last().section(QLatin1Char(':'), 0, 0), QStringLiteral("afile"));
     QStringList names;
-    for (const QString &p : rpc.params) names << p.section(QLatin1Char(':'), 0, 0);
+    for (const QString &p : rpc.params)
+        names << p.section(QLatin1Char(':'), 0, 0);
     QCOMPARE(names, copy ? QStringList({"afilename", "NIF", "Tipo", "Copia", "afile"})
                          : QStringList({"afilename", "NIF", "Tipo", "afile"}));
     QCOMPARE(parts[1].headers.value("content-id"), "<" + href.mid(4).toLatin1() + ">");
@@ -467,8 +479,10 @@ void TestService::attachmentObjectReusedAcrossUploads()
 
     const QList<RecordedRequest> requests = m_server->requests();
     QCOMPARE(requests.size(), 2);
-    QCOMPARE(splitMultipart(requests[0].header("content-type"), requests[0].body).value(1).content, QByteArray("primeiro"));
-    QCOMPARE(splitMultipart(requests[1].header("content-type"), requests[1].body).value(1).content, allByteValues());
+    QCOMPARE(splitMultipart(requests[0].header("content-type"), requests[0].body).value(1).content,
+             QByteArray("primeiro"));
+    QCOMPARE(splitMultipart(requests[1].header("content-type"), requests[1].body).value(1).content,
+             allByteValues());
 
     // A file that cannot be read fails before anything is sent.
     afile.SetSourceFile(QDir(m_folder.path()).filePath(QStringLiteral("nao-existe.bin")));
@@ -523,7 +537,8 @@ void TestService::markerFilesSwitchEndpointsDuringRun()
         {[&] { writeFile(demo, "never read"); }, "/demo/Orvela.dll/soap/IOrvelaData"}, // both: demo wins
         {[&] { QFile::remove(demo); }, "/local/Orvela.dll/soap/IOrvelaData"},
         {[&] { QFile::remove(local); }, "/Orvela.dll/soap/IOrvelaData"},
-        {[&] { QFile::link(QStringLiteral("Orvela.ini"), demo); }, "/demo/Orvela.dll/soap/IOrvelaData"}, // a link counts
+        {[&] { QFile::link(QStringLiteral("Orvela.ini"), demo); },
+         "/demo/Orvela.dll/soap/IOrvelaData"}, // a link counts
     };
     for (const Step &step : steps) {
         step.change();
@@ -558,7 +573,8 @@ void TestService::endpointDefaultsAndIni()
     ini.sync();
     QCOMPARE(endpointBaseUrl(Endpoint::Local), QStringLiteral("https://servidor.local:8443/orvela"));
     QCOMPARE(endpointBaseUrl(Endpoint::Demo), defaultBaseUrl(Endpoint::Demo));
-    QVERIFY(QFile::link(QStringLiteral("nada.cfg"), QDir(m_folder.path()).filePath(QStringLiteral("Demo.cfg"))));
+    QVERIFY(
+        QFile::link(QStringLiteral("nada.cfg"), QDir(m_folder.path()).filePath(QStringLiteral("Demo.cfg"))));
     QCOMPARE(chosenEndpoint(), Endpoint::Production);
 }
 
@@ -606,13 +622,15 @@ void TestService::configuredFileTypes_data()
     QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("types");
 
-    QTest::newRow("trimmed") << dataReply("leConfiguracoes",
-                                          stringResult("&lt;c&gt;&lt;ultima_versao&gt;2&lt;/ultima_versao&gt;"
-                                                       "&lt;tipo_ficheiros&gt;  PDF|*.pdf;*.jpg \n&lt;/tipo_ficheiros&gt;"
-                                                       "&lt;/c&gt;"))
-                             << true << "PDF|*.pdf;*.jpg";
+    QTest::newRow("trimmed")
+        << dataReply("leConfiguracoes",
+                     stringResult("&lt;c&gt;&lt;ultima_versao&gt;2&lt;/ultima_versao&gt;"
+                                  "&lt;tipo_ficheiros&gt;  PDF|*.pdf;*.jpg \n&lt;/tipo_ficheiros&gt;"
+                                  "&lt;/c&gt;"))
+        << true << "PDF|*.pdf;*.jpg";
     QTest::newRow("no configuration") << dataReply("leConfiguracoes", stringResult("")) << false << "";
-    QTest::newRow("element missing") << dataReply("leConfiguracoes", stringResult("&lt;c/&gt;")) << true << "";
+    QTest::newRow("element missing") << dataReply("leConfiguracoes", stringResult("&lt;c/&gt;")) << true
+                                     << "";
 }
 
 void TestService::configuredFileTypes()
@@ -634,20 +652,36 @@ void TestService::replyDocument_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
 
-    const QString login = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<login><utilizador>ana</utilizador>"
-                                         "<password>010203</password><flag>1</flag><nif>501234567</nif></login>");
-    QTest::newRow("field") << login << "flag" << "1";
-    QTest::newRow("other field") << login << "nif" << "501234567";
-    QTest::newRow("missing field") << login << "designacao" << "";
-    QTest::newRow("names compared exactly") << "<r><designacao>Ana</designacao></r>" << "Designacao" << "";
-    QTest::newRow("empty element") << "<r><data/></r>" << "data" << "";
-    QTest::newRow("root name irrelevant, order irrelevant") << "<qualquer><b>2</b><a>1</a></qualquer>" << "a" << "1";
-    QTest::newRow("no children") << "<login/>" << "flag" << "";
-    QTest::newRow("empty reply") << "" << "utilizador" << "";
-    QTest::newRow("accented text") << "<r><designacao>Associação Cultural</designacao></r>" << "designacao"
-                                   << QStringLiteral("Associação Cultural");
+    const QString login =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<login><utilizador>ana</utilizador>"
+                       "<password>010203</password><flag>1</flag><nif>501234567</nif></login>");
+    QTest::newRow("field") << login << "flag"
+                           << "1";
+    QTest::newRow("other field") << login << "nif"
+                                 << "501234567";
+    QTest::newRow("missing field") << login << "designacao"
+                                   << "";
+    QTest::newRow("names compared exactly") << "<r><designacao>Ana</designacao></r>"
+                                            << "Designacao"
+                                            << "";
+    QTest::newRow("empty element") << "<r><data/></r>"
+                                   << "data"
+                                   << "";
+    QTest::newRow("root name irrelevant, order irrelevant") << "<qualquer><b>2</b><a>1</a></qualquer>"
+                                                            << "a"
+                                                            << "1";
+    QTest::newRow("no children") << "<login/>"
+                                 << "flag"
+                                 << "";
+    QTest::newRow("empty reply") << ""
+                                 << "utilizador"
+                                 << "";
+    QTest::newRow("accented text") << "<r><designacao>Associação Cultural</designacao></r>"
+                                   << "designacao" << QStringLiteral("Associação Cultural");
     QTest::newRow("external entity not resolved")
-        << "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r><nif>&x;</nif></r>" << "nif" << "";
+        << "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r><nif>&x;</nif></r>"
+        << "nif"
+        << "";
 }
 
 void TestService::replyDocument()
