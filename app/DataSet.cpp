@@ -378,10 +378,10 @@ void DataSet::insert()
     const int storedPos = empty ? int(m_rows.size()) : m_view.at(m_current);
     m_restoreStored = empty ? -1 : m_view.at(m_current);
     insertAt(viewPos, storedPos);
+    m_current = viewPos; // before the state, whose notice repaints the row marker
     m_modified = false;
     m_eof = false;
     setState(State::Insert);
-    m_current = viewPos;
     emit currentRowChanged(viewPos);
 }
 
@@ -391,10 +391,10 @@ void DataSet::append()
     const int viewPos = int(m_view.size());
     m_restoreStored = m_current >= 0 ? m_view.at(m_current) : -1;
     insertAt(viewPos, int(m_rows.size()));
+    m_current = viewPos; // before the state, whose notice repaints the row marker
     m_modified = false;
     m_eof = false;
     setState(State::Insert);
-    m_current = viewPos;
     emit currentRowChanged(viewPos);
 }
 

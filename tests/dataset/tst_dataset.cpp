@@ -960,6 +960,8 @@ void TestDataSet::gridShowsInsertRow()
     ds.insert();
     QCOMPARE(view.currentIndex().row(), 2);
     QCOMPARE(view.model()->data(view.model()->index(3, 0)).toString(), "Eva");
+    QCOMPARE(view.model()->headerData(2, Qt::Vertical).toString(), "*");
+    QCOMPARE(view.model()->headerData(3, Qt::Vertical).toString(), "4");
     grid->focusCurrentRow();
     QCOMPARE(view.currentIndex(), view.model()->index(2, 0));
     ds.deleteRow();
