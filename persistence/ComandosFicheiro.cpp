@@ -1,0 +1,163 @@
+// The Save and Open commands of the main window: the form-state file, the hidden mirrors of
+// the combos and document lists, and the session area after a load.
+
+#include "Dialogs.h"
+#include "SaveStateHelper.h"
+#include "UVestralOrvela.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kFiltroDados = QStringLiteral("Data (*.dat)");
+const QString kExtensaoDados = QStringLiteral(".dat");
+
+// The server copy is offered with a session open; until it is built, Yes saves nothing.
+void copiaNoServidor(TFVestralOrvela &) {}
+
+// The restore of a server copy (copies dialog, clear, restore); until it is built, Yes ends
+// the command without opening anything.
+void reporDoServidor(TFVestralOrvela &) {}
+
+QString posicao(const QComboBox *combo)
+{
+    return QString::number(combo->currentIndex());
+}
+
+// A text that is not a whole number, or a position the combo does not have, leaves it as it is.
+void selecionaPosicao(QComboBox *combo, const QString &text)
+{
+    bool ok = false;
+    const int position = text.trimmed().toInt(&ok);
+    if (!ok || position < -1 || position >= combo->count()) return;
+    combo->setCurrentIndex(position);
+}
+
+QStringList linhas(const QPlainTextEdit *memo)
+{
+    const QString text = memo->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void TFVestralOrvela::Gravacao()
+{
+    if (cSessaoIniciada && TipoUser <= 1 &&
+        Dialogs::confirm(this, QStringLiteral("Deseja fazer cópia no servidor?"), Dialogs::Answer::No) ==
+            Dialogs::Answer::Yes) {
+        copiaNoServidor(*this);
+        return;
+    }
+
+    const QString fileName =
+        Dialogs::saveFileName(this, QStringLiteral("Gravar"), kFiltroDados, kExtensaoDados);
+    if (fileName.isEmpty()) return;
+
+    GravaDados();
+    QString reason;
+    if (!TSaveStateHelper(m_componentes).SaveFormState(fileName, &reason))
+        Dialogs::error(this, QStringLiteral("Não foi possível gravar o ficheiro:\n") + reason);
+}
+
+void TFVestralOrvela::GravaDados()
+{
+    EFj->setText(posicao(EFormaJuridica));
+    ECAEPrincipal->setText(posicao(CBCAEPrincipal));
+    ECAEPrincipalDesc->setText(posicao(CBCAEPrincipalDesc));
+
+    // Every path of each list, one per line: the CV list holds several files and must come
+    // back whole.
+    QListWidget *const listas[] = {ListBox1, ListBox2, ListBox3, ListBox4, ListBox5, ListBox6};
+    QPlainTextEdit *const espelhos[] = {Memo1Es, Memo2Es, Memo3Es, Memo4Es, Memo5Es, Memo6Es};
+    for (int i = 0; i < 6; ++i) {
+        QStringList paths;
+        for (int row = 0; row < listas[i]->count(); ++row)
+            paths << listas[i]->item(row)->text();
+        espelhos[i]->setPlainText(paths.join(QLatin1Char('\n')));
+    }
+}
+
+void TFVestralOrvela::Abrir()
+{
+    if (cSessaoIniciada && TipoUser <= 1 &&
+        Dialogs::confirm(this, QStringLiteral("Deseja repor do servidor?"), Dialogs::Answer::No) ==
+            Dialogs::Answer::Yes) {
+        reporDoServidor(*this);
+        return;
+    }
+
+    const QString fileName = Dialogs::openFileName(this, QStringLiteral("Abrir"), kFiltroDados);
+    if (fileName.isEmpty()) return;
+
+    // The file carries the session area of the session in which it was saved.
+    const QString contribuinte = LContribuinte->text();
+    const QString entidade = LEntidade->text();
+    const QString info = LInfo->text();
+
+    QString reason;
+    if (!TSaveStateHelper(m_componentes).LoadFormState(fileName, &reason)) {
+        Dialogs::error(this, QStringLiteral("Não foi possível abrir o ficheiro:\n") + reason);
+        return;
+    }
+    CarregaDados();
+
+    // The file also carries the environment tag of the machine where it was saved.
+    aplicaEtiquetaAmbiente();
+
+    if (cSessaoIniciada) {
+        LContribuinte->setText(contribuinte);
+        LEntidade->setText(entidade);
+        LInfo->setText(info);
+        if (ENIF->text() != LContribuinte->text() && !LContribuinte->text().isEmpty())
+            Dialogs::information(
+                this, QStringLiteral(
+                          "Atenção!\r\nO NIF inserido não é igual ao da identidade que iniciou sessão."));
+    } else {
+        cSessaoIniciada = false;
+        BInicioSessao->setText(QStringLiteral("Iniciar sessão"));
+        BInicioSessao->setStyleSheet(
+            QStringLiteral("QPushButton { background: #2E8B57; color: white; font-weight: bold; "
+                           "border-radius: 4px; padding: 6px 14px; }"));
+        LContribuinte->clear();
+        LEntidade->clear();
+        LInfo->clear();
+    }
+
+    // And the captions of the user who saved it.
+    const bool candidato = TipoUser < 2;
+    Label5->setText(candidato ? QStringLiteral("Validar") : QStringLiteral("Abrir pasta"));
+    Label6->setText(candidato ? QStringLiteral("Submeter") : QStringLiteral("Entidades"));
+}
+
+void TFVestralOrvela::CarregaDados()
+{
+    selecionaPosicao(EFormaJuridica, EFj->text());
+    selecionaPosicao(CBCAEPrincipal, ECAEPrincipal->text());
+    selecionaPosicao(CBCAEPrincipalDesc, ECAEPrincipalDesc->text());
+
+    // Lists of one file: the memo's whole text is the path.
+    const std::pair<QListWidget *, QPlainTextEdit *> umFicheiro[] = {
+        {ListBox1, Memo1Es}, {ListBox3, Memo3Es}, {ListBox4, Memo4Es}, {ListBox5, Memo5Es}};
+    for (const auto &[lista, memo] : umFicheiro) {
+        lista->clear();
+        const QString text = Componentes::memoText(memo);
+        if (!text.trimmed().isEmpty()) lista->addItem(text);
+    }
+
+    ListBox2->clear();
+    for (const QString &line : linhas(Memo2Es))
+        ListBox2->addItem(line);
+
+    // The CV list: one path per line; a file written with a single path opens as before.
+    ListBox6->clear();
+    for (const QString &line : linhas(Memo6Es))
+        if (!line.trimmed().isEmpty()) ListBox6->addItem(line);
+
+    if (TipoUser > 1) SoLeitura(true);
+}
