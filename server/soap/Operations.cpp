@@ -84,35 +84,37 @@ void attach(struct soap *soap, const QByteArray &bytes, OrvelaFile::fs__Attachme
 
 namespace OrvelaData {
 
-int IOrvelaDataService::AS_ApplyUpdates(const std::string &, const std::string &, int, const std::string &,
-                                        od__AS_ApplyUpdatesResponse &)
+int IOrvelaDataService::AS_USCOREApplyUpdates(const std::string &, const std::string &, int,
+                                              const std::string &, od__AS_USCOREApplyUpdatesResponse &)
 {
     return unsupported(soap, "AS_ApplyUpdates");
 }
-int IOrvelaDataService::AS_GetRecords(const std::string &, int, int, const std::string &, const std::string &,
-                                      const std::string &, od__AS_GetRecordsResponse &)
+int IOrvelaDataService::AS_USCOREGetRecords(const std::string &, int, int, const std::string &,
+                                            const std::string &, const std::string &,
+                                            od__AS_USCOREGetRecordsResponse &)
 {
     return unsupported(soap, "AS_GetRecords");
 }
-int IOrvelaDataService::AS_DataRequest(const std::string &, const std::string &, std::string &)
+int IOrvelaDataService::AS_USCOREDataRequest(const std::string &, const std::string &, std::string &)
 {
     return unsupported(soap, "AS_DataRequest");
 }
-int IOrvelaDataService::AS_GetProviderNames(std::string &)
+int IOrvelaDataService::AS_USCOREGetProviderNames(std::string &)
 {
     return unsupported(soap, "AS_GetProviderNames");
 }
-int IOrvelaDataService::AS_GetParams(const std::string &, const std::string &, od__AS_GetParamsResponse &)
+int IOrvelaDataService::AS_USCOREGetParams(const std::string &, const std::string &,
+                                           od__AS_USCOREGetParamsResponse &)
 {
     return unsupported(soap, "AS_GetParams");
 }
-int IOrvelaDataService::AS_RowRequest(const std::string &, const std::string &, int, const std::string &,
-                                      od__AS_RowRequestResponse &)
+int IOrvelaDataService::AS_USCORERowRequest(const std::string &, const std::string &, int,
+                                            const std::string &, od__AS_USCORERowRequestResponse &)
 {
     return unsupported(soap, "AS_RowRequest");
 }
-int IOrvelaDataService::AS_Execute(const std::string &, const std::string &, const std::string &,
-                                   const std::string &, od__AS_ExecuteResponse &)
+int IOrvelaDataService::AS_USCOREExecute(const std::string &, const std::string &, const std::string &,
+                                         const std::string &, od__AS_USCOREExecuteResponse &)
 {
     return unsupported(soap, "AS_Execute");
 }
@@ -262,18 +264,18 @@ int IOrvelaService::UploadFileCopia(const std::string &afilename, const std::str
 }
 
 int IOrvelaService::DownloadFile(const std::string &afilename, const std::string &NIF,
-                                 const std::string &Tipo, fs__Attachment &r)
+                                 const std::string &Tipo, fs__DownloadFileResponse &r)
 {
     return guarded(soap, "DownloadFile", [&](OrvelaService &s) {
-        attach(soap, s.DownloadFile(in(afilename), in(NIF), in(Tipo)), r);
+        attach(soap, s.DownloadFile(in(afilename), in(NIF), in(Tipo)), r.return_);
     });
 }
 
 int IOrvelaService::DownloadFileCopia(const std::string &afilename, const std::string &NIF,
-                                      const std::string &Tipo, int Copia, fs__Attachment &r)
+                                      const std::string &Tipo, int Copia, fs__DownloadFileCopiaResponse &r)
 {
     return guarded(soap, "DownloadFileCopia", [&](OrvelaService &s) {
-        attach(soap, s.DownloadFileCopia(in(afilename), in(NIF), in(Tipo), Copia), r);
+        attach(soap, s.DownloadFileCopia(in(afilename), in(NIF), in(Tipo), Copia), r.return_);
     });
 }
 

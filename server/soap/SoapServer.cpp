@@ -108,6 +108,16 @@ void applyLimits(struct soap *soap)
     soap->transfer_timeout = kTransferTimeout;
 }
 
+size_t boundedRecv(struct soap *soap, char *buf, size_t len)
+{
+    auto *ctx = static_cast<RequestContext *>(soap->user);
+    if (ctx->bodyLeft < 0) return ctx->recv(soap, buf, len);
+    if (ctx->bodyLeft == 0) return 0;
+    const size_t n = ctx->recv(soap, buf, std::min(len, size_t(ctx->bodyLeft)));
+    ctx->bodyLeft -= (long long)n;
+    return n;
+}
+
 bool endsWith(const std::string &s, const char *suffix)
 {
     const size_t n = std::strlen(suffix);
@@ -118,7 +128,7 @@ class Worker
 {
 public:
     Worker(struct soap *master, const ServiceSettings &settings, Queue &queue)
-        : m_settings(settings), m_queue(queue), m_soap(soap_copy(master))
+        : m_settings(settings), m_queue(queue), m_soap(soap_copy(master)), m_recv(m_soap->frecv)
     {
     }
     ~Worker()
@@ -166,6 +176,8 @@ private:
         soap->ip = c.ip;
         soap->keep_alive = 0;
         soap->user = &ctx;
+        ctx.recv = m_recv;
+        soap->frecv = m_recv;
         QString iface = "-";
 
         // soap_begin_serve, split so that the path chooses the interface (and its namespace
@@ -175,6 +187,11 @@ private:
             ctx.outcome = soap->error == SOAP_EOF ? "ligação fechada"
                                                   : QString("pedido inválido (%1)").arg(soap->error);
         } else {
+            if (soap->length > 0 && (soap->mode & SOAP_IO) != SOAP_IO_CHUNK) {
+                const long long buffered = (long long)(soap->buflen - soap->bufidx);
+                ctx.bodyLeft = std::max(0ll, (long long)soap->length - buffered);
+                soap->frecv = boundedRecv;
+            }
             std::string path = soap->path;
             const size_t q = path.find('?');
             if (q != std::string::npos) path.resize(q);
@@ -196,11 +213,20 @@ private:
             if (!dispatch) {
                 soap_send_empty_response(soap, 404);
                 ctx.outcome = "caminho desconhecido";
-            } else if (soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap) ||
-                       dispatch(target)) {
+            } else {
+                if (soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap) ||
+                    dispatch(target)) {
+                    // The body ended in the middle of the document.
+                    if (soap->error == SOAP_EOF && ctx.bodyLeft == 0) soap->error = SOAP_SYNTAX_ERROR;
+                } else if (ctx.operation.isEmpty()) {
+                    soap->error = SOAP_NO_METHOD; // nothing recognisable was asked
+                }
                 if (soap->error && soap->error < SOAP_STOP) {
                     if (ctx.outcome.isEmpty()) ctx.outcome = QString("falha SOAP (%1)").arg(soap->error);
                     soap_send_fault(soap);
+                } else if (ctx.operation.isEmpty()) {
+                    ctx.outcome = QString("pedido inválido (%1)").arg(soap->error);
+                    soap_send_empty_response(soap, 400);
                 }
             }
         }
@@ -209,6 +235,7 @@ private:
         soap_closesock(soap);
         if (soap_valid_socket(soap->socket)) soap_force_closesock(soap);
         soap->user = nullptr;
+        soap->frecv = m_recv;
 
         logLine(QString("%1 %2.%3 %4 %5 ms")
                     .arg(ipText(c.ip), iface, ctx.operation.isEmpty() ? QString("-") : ctx.operation,
@@ -219,6 +246,7 @@ private:
     ServiceSettings m_settings;
     Queue &m_queue;
     struct soap *m_soap;
+    size_t (*m_recv)(struct soap *, char *, size_t);
     std::thread m_thread;
 };
 

@@ -1,0 +1,491 @@
+// The service over real SOAP, started as its own process: the road of an entity from
+// registration to submission and copies, statements, documents, concurrent clients,
+// limits and a restart.
+#include "ClientStatements.h"
+#include "Passwords.h"
+#include "ServiceFixture.h"
+#include "SoapClient.h"
+
+#include <QDomDocument>
+#include <QTcpSocket>
+#include <QtTest>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace client_statements;
+using orvela::server::encodePassword;
+
+namespace {
+
+QMap<QString, QString> fields(const QString &reply)
+{
+    QMap<QString, QString> m;
+    QDomDocument doc;
+    if (!doc.setContent(reply)) return m;
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        m[e.tagName()] = e.text();
+    return m;
+}
+
+QByteArray allBytes(int repeat)
+{
+    QByteArray b;
+    for (int r = 0; r < repeat; ++r)
+        for (int i = 0; i < 256; ++i)
+            b.append(char(i));
+    return b;
+}
+
+// One HTTP exchange on a fresh connection; returns the status line and body.
+QPair<QByteArray, QByteArray> rawPost(int port, const QByteArray &path, const QByteArray &contentType,
+                                      const QByteArray &body)
+{
+    QTcpSocket s;
+    s.connectToHost("127.0.0.1", quint16(port));
+    if (!s.waitForConnected(5000)) return {};
+    s.write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
+            "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+    s.write(body);
+    while (s.bytesToWrite() > 0 && s.waitForBytesWritten(10000)) {
+    }
+    QByteArray reply;
+    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(10000))
+        reply += s.readAll();
+    if (s.isOpen()) reply += s.readAll();
+    const int eol = reply.indexOf("\r\n");
+    const int sep = reply.indexOf("\r\n\r\n");
+    return {reply.left(eol), sep >= 0 ? reply.mid(sep + 4) : QByteArray()};
+}
+
+QByteArray envelope12(const QByteArray &operation, const QByteArray &params)
+{
+    return "<?xml version=\"1.0\"?><e:Envelope "
+           "xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><od:" +
+           operation + " xmlns:od=\"urn:UOrvelaData-IOrvelaData\">" + params + "</od:" + operation +
+           "></e:Body></e:Envelope>";
+}
+
+} // namespace
+
+class TestSoap : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void road_data();
+    void road();
+    void copiesAreNumberedNewestFirst();
+    void entityListInOrder();
+    void statements_data();
+    void statements();
+    void pathTraversalRefused();
+    void concurrentSubmissions();
+    void limitsAndFaults();
+    void restartKeepsDataAndStopsCleanly();
+
+private:
+    SoapClient client() const { return SoapClient(m_service.dataEndpoint(), m_service.fileEndpoint()); }
+    // Registers, changes the temporary password and returns the new encoded one.
+    QString registerAndActivate(const QString &nif, const QString &tipo);
+    void openAndSend(const QString &nif, const QStringList &statements);
+
+    ServiceFixture m_service;
+};
+
+void TestSoap::initTestCase()
+{
+    QVERIFY(orvela::server::initCrypto());
+    QVERIFY2(m_service.start(), qPrintable(m_service.log()));
+}
+
+void TestSoap::cleanupTestCase()
+{
+    QCOMPARE(m_service.stop(), 0);
+}
+
+QString TestSoap::registerAndActivate(const QString &nif, const QString &tipo)
+{
+    const SoapClient c = client();
+    const QString r = SoapClient::q(c.data([&](auto &p, auto &out) {
+        return p.InserirEntidadeNova(SoapClient::s(nif), "Entidade " + nif.toStdString(), "geral@exemplo.pt",
+                                     "912345678", SoapClient::s(tipo), tipo == "E" ? "A" : "", out);
+    }));
+    if (!r.isEmpty()) return {};
+    const QString temp = m_service.lastTemporaryPassword();
+    const auto l = fields(c.login(nif, encodePassword(temp)));
+    if (l["flag"] != "0") return {};
+    const QString fresh = encodePassword("nova-" + nif);
+    c.data([&](auto &p, auto &out) {
+        return p.Alteralogin(SoapClient::s(l["utilizador"]), SoapClient::s(l["password"]),
+                             SoapClient::s(fresh), out);
+    });
+    return fresh;
+}
+
+void TestSoap::openAndSend(const QString &nif, const QStringList &statements)
+{
+    const SoapClient c = client();
+    QCOMPARE(SoapClient::q(c.data(
+                 [&](auto &p, auto &r) { return p.InicioSubmissao(SoapClient::s(nif), "2.0.0.2", r); })),
+             QString());
+    for (const QString &st : statements)
+        QCOMPARE(c.InserirTabela(st), QString());
+}
+
+void TestSoap::road_data()
+{
+    QTest::addColumn<QString>("nif");
+    QTest::addColumn<QString>("tipo");
+    QTest::newRow("type E") << "501000001"
+                            << "E";
+    QTest::newRow("type S") << "501000002"
+                            << "S";
+    QTest::newRow("type N") << "501000003"
+                            << "N";
+}
+
+void TestSoap::road()
+{
+    QFETCH(QString, nif);
+    QFETCH(QString, tipo);
+    const SoapClient c = client();
+
+    const int mails = m_service.mailCount();
+    const QString pwd = registerAndActivate(nif, tipo);
+    QVERIFY(!pwd.isEmpty());
+    QCOMPARE(m_service.mailCount(), mails + 1);
+    QVERIFY(m_service.lastMail().contains("To: geral@exemplo.pt"));
+    auto l = fields(c.login(nif, pwd));
+    QCOMPARE(l["flag"], QString("1"));
+    QCOMPARE(l["nif"], nif);
+    QVERIFY(c.login(nif, encodePassword("errada")).isEmpty());
+
+    // The registered row before any submission.
+    auto e = fields(c.LeTabela(nif, "Entidades", -1, 0));
+    QCOMPARE(e["designacao"], "Entidade " + nif);
+    QCOMPARE(e["tipocandidatura"], tipo);
+    QVERIFY(c.LeTabela(nif, "Submissao", -1, 0).isEmpty());
+
+    QStringList st{deleteFrom("Entidades_Tmp", nif)};
+    if (tipo == "E") {
+        st << entityE(nif, "Projeto " + nif) << deleteFrom("EntidadesCAE_Tmp", nif);
+        for (int i = 1; i <= 3; ++i)
+            st << cae(nif, i, QString("9000%1").arg(i));
+        st << deleteFrom("EntidadesEstruturaSociataria_Tmp", nif) << shareholder(nif, 1, 75)
+           << shareholder(nif, 2, 25) << deleteFrom("ProspetivaEconomica_Tmp", nif);
+        for (int i = 1; i <= 6; ++i)
+            st << prospect(nif, i, 1000 * i + 0.5, 10.4, 0);
+    } else {
+        st << (tipo == "S" ? entityS(nif, "Projeto " + nif) : entityN(nif, "Projeto " + nif));
+    }
+    openAndSend(nif, st);
+
+    const QByteArray binary = allBytes(4096); // 1 MiB, every byte value
+    if (tipo != "N") {
+        const QString name =
+            QString::fromUtf8("Cartão de cidadão ou bilhete de identidade do representante do projeto0.pdf");
+        QVERIFY(c.upload(name, nif, "T001", binary));
+        QCOMPARE(c.InserirTabela(document(nif, "T001", 0, name)), QString());
+        for (int i = 0; i < 2; ++i) {
+            const QString cv = QString("Curriculum Vitae do candidato%1.docx").arg(i);
+            QVERIFY(c.upload(cv, nif, "T006", QByteArray::number(i)));
+            QCOMPARE(c.InserirTabela(document(nif, "T006", i, cv)), QString());
+        }
+    }
+
+    const QString reply = SoapClient::q(
+        c.data([&](auto &p, auto &r) { return p.Submeter(SoapClient::s(nif), SoapClient::s(nif), r); }));
+    QCOMPARE(reply.left(9), nif);
+
+    e = fields(c.LeTabela(nif, "entidades", -1, 0));
+    QCOMPARE(e["designacao"], "Projeto " + nif);
+    QCOMPARE(e["morada"], QString("Rua d'Ouro, 12"));
+    QCOMPARE(e["situacaoprofissionalactual"], QString("Designer\r\nfreelancer"));
+    QCOMPARE(e["tipocandidatura"], tipo);
+    if (tipo == "E") {
+        QCOMPARE(e["datainicioatividade"], QString("2017-01-15"));
+        QCOMPARE(e["capitalsocial"], QString("5000,00"));
+        QCOMPARE(e["capitaisproprios"], QString("1500,50"));
+        QCOMPARE(e["caeprincipal"], QString("12"));
+        QCOMPARE(e["tipoemprassoc"], QString("A"));
+        QCOMPARE(fields(c.LeTabela(nif, "EntidadesCAE", 3, 0))["cae"], QString("90003"));
+        QVERIFY(c.LeTabela(nif, "EntidadesCAE", 4, 0).isEmpty());
+        QCOMPARE(fields(c.LeTabela(nif, "EntidadesEstruturaSociataria", 1, 0))["participacao"],
+                 QString("75,00"));
+        QVERIFY(c.LeTabela(nif, "EntidadesEstruturaSociataria", 3, 0).isEmpty());
+        for (int i = 1; i <= 6; ++i) {
+            const auto pe = fields(c.LeTabela(nif, "ProspetivaEconomica", i, 0));
+            QCOMPARE(pe["ano"], QString::number(1000 * i + 1));
+            QCOMPARE(pe["ano1"], QString("10"));
+            QCOMPARE(pe["ano2"], QString("0"));
+        }
+    } else if (tipo == "S") {
+        QCOMPARE(e["descricaoresumida"], QString("Descrição <breve> & \"curta\""));
+        QCOMPARE(e["anual"], QString("1"));
+    } else {
+        QCOMPARE(e["dias"], QString("12"));
+        QCOMPARE(e["outra"], QString("Fotografia"));
+    }
+    auto sub = fields(c.LeTabela(nif, "Submissao", -1, 0));
+    QCOMPARE(sub["utilizador"], nif);
+    QVERIFY(!sub["data"].isEmpty());
+
+    auto docs = [&](const QString &code, int k) {
+        return fields(SoapClient::q(c.data([&](auto &p, auto &r) {
+            return p.LeDocumentos(SoapClient::s(nif), SoapClient::s(code), k, r);
+        })))["nomeficheiro"];
+    };
+    if (tipo != "N") {
+        QCOMPARE(docs("T006", 1), QString("Curriculum Vitae do candidato1.docx"));
+        QVERIFY(docs("T006", 2).isEmpty());
+        QCOMPARE(c.download(docs("T001", 0), nif, "T001"), binary);
+        QCOMPARE(c.download("Curriculum Vitae do candidato1.docx", nif, "T006"), QByteArray("1"));
+    } else {
+        QVERIFY(docs("T001", 0).isEmpty());
+    }
+    // The list keeps the registered name.
+    QCOMPARE(fields(SoapClient::q(c.data([&](auto &p, auto &r) {
+                 return p.LeEntidadeSeq(SoapClient::s(QString::number(nif.toLongLong() - 1)), r);
+             })))["designacao"],
+             "Entidade " + nif);
+}
+
+void TestSoap::copiesAreNumberedNewestFirst()
+{
+    const QString nif = "502000001";
+    QVERIFY(!registerAndActivate(nif, "E").isEmpty());
+    const SoapClient c = client();
+    for (int n = 1; n <= 3; ++n) {
+        QCOMPARE(SoapClient::q(c.data(
+                     [&](auto &p, auto &r) { return p.InicioCopia(SoapClient::s(nif), "2.0.0.2", r); })),
+                 QString());
+        QCOMPARE(c.InserirTabela(toCopy(entityE(nif, QString("Cópia %1").arg(n)))), QString());
+        QCOMPARE(c.InserirTabela(toCopy(cae(nif, 1, QString::number(n)))), QString());
+        QVERIFY(c.upload("Estatutos0.pdf", nif, "T003", QByteArray::number(n), 1));
+        QCOMPARE(c.InserirTabela(toCopy(document(nif, "T003", 0, "Estatutos0.pdf"))), QString());
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const auto copy = fields(c.LeTabela(nif, "Copias", k, 0));
+        QCOMPARE(copy["id"], QString::number(k));
+        QVERIFY(!copy["data"].isEmpty());
+        QCOMPARE(fields(c.LeTabela(nif, "Entidades", -1, k))["designacao"], QString("Cópia %1").arg(4 - k));
+        QCOMPARE(fields(c.LeTabela(nif, "EntidadesCAE", 1, k))["cae"], QString::number(4 - k));
+        const QString name = fields(SoapClient::q(c.data([&](auto &p, auto &r) {
+            return p.LeDocumentosCopia(SoapClient::s(nif), "T003", 0, k, r);
+        })))["nomeficheiro"];
+        QCOMPARE(c.download(name, nif, "T003", k), QByteArray::number(4 - k));
+    }
+    QVERIFY(c.LeTabela(nif, "Copias", 4, 0).isEmpty());
+    // Copies never touch the submitted application.
+    QCOMPARE(fields(c.LeTabela(nif, "Entidades", -1, 0))["designacao"], "Entidade " + nif);
+}
+
+void TestSoap::entityListInOrder()
+{
+    const SoapClient c = client();
+    for (const char *nif : {"509000003", "509000001", "509000002"}) {
+        const std::string r = c.data([&](auto &p, auto &out) {
+            return p.InserirEntidadeNova(nif, std::string("Lista ") + nif, "l@exemplo.pt", "1", "N", "", out);
+        });
+        QCOMPARE(SoapClient::q(r), QString());
+    }
+    QStringList seen;
+    QString key = "509000000";
+    for (;;) {
+        const auto row = fields(
+            SoapClient::q(c.data([&](auto &p, auto &r) { return p.LeEntidadeSeq(SoapClient::s(key), r); })));
+        if (row.isEmpty()) break;
+        seen << row["nif"];
+        key = row["nif"];
+        QCOMPARE(row["designacao"], "Lista " + key);
+        QCOMPARE(row["ultima_utilizacao"], QString());
+    }
+    QCOMPARE(seen, QStringList({"509000001", "509000002", "509000003"}));
+}
+
+void TestSoap::statements_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    const QString nif = "503000001";
+    QTest::newRow("activity code") << cae(nif, 1, "90001") << true;
+    QTest::newRow("quotes and markup in a value") << cae(nif, 2, "<b>&'", "x' or 1=1 --") << true;
+    QTest::newRow("lower-case keywords")
+        << "insert into dbo.entidadescae_tmp (nif,cae,descricao,id) values('" + nif + "','90003','x',3)"
+        << true;
+    QTest::newRow("delete everything")
+        << "Delete dbo.EntidadesCAE_Tmp where NIF='" + nif + "' or 1=1" << false;
+    QTest::newRow("stacked statement") << cae(nif, 4) + "; delete from EntidadesCAE_Tmp" << false;
+    QTest::newRow("comment") << "Delete dbo.EntidadesCAE_Tmp where NIF='" + nif + "' --" << false;
+    QTest::newRow("sub-select") << "insert into dbo.EntidadesCAE_Tmp (NIF,CAE,Descricao,id) Values('" + nif +
+                                       "',(select Hash from Utilizadores),'x',5)"
+                                << false;
+    QTest::newRow("accounts table") << "insert into dbo.Utilizadores_Tmp (NIF) Values('" + nif + "')"
+                                    << false;
+    QTest::newRow("drop") << "drop table EntidadesCAE_Tmp" << false;
+    QTest::newRow("another NIF") << cae("599999999", 1) << false;
+}
+
+void TestSoap::statements()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    const QString nif = "503000001";
+    const SoapClient c = client();
+    if (QTest::currentDataTag() == QLatin1String("activity code")) {
+        QVERIFY(!registerAndActivate(nif, "E").isEmpty());
+        openAndSend(nif, {deleteFrom("Entidades_Tmp", nif), entityE(nif)});
+    }
+    const QString reply = c.InserirTabela(text);
+    QCOMPARE(reply.isEmpty(), accepted);
+    // Whatever was refused, the rows sent so far are all there, and the accounts too.
+    c.data([&](auto &p, auto &r) { return p.Submeter(SoapClient::s(nif), SoapClient::s(nif), r); });
+    QCOMPARE(fields(c.LeTabela(nif, "EntidadesCAE", 1, 0))["cae"], QString("90001"));
+    if (!accepted) QCOMPARE(fields(c.LeTabela(nif, "EntidadesCAE", 3, 0))["cae"], QString("90003"));
+    QVERIFY(!SoapClient::q(c.data([&](auto &p, auto &r) {
+                 return p.VerificaUser(SoapClient::s(nif), r);
+             })).isEmpty());
+    // Reopen with the same rows for the next case.
+    openAndSend(
+        nif, {entityE(nif), cae(nif, 1, "90001"), cae(nif, 2, "<b>&'", "x' or 1=1 --"),
+              "insert into dbo.entidadescae_tmp (nif,cae,descricao,id) values('" + nif + "','90003','x',3)"});
+}
+
+void TestSoap::pathTraversalRefused()
+{
+    const QString nif = "504000001";
+    QVERIFY(!registerAndActivate(nif, "S").isEmpty());
+    openAndSend(nif, {entityS(nif)});
+    const SoapClient c = client();
+    for (const QString &name : {"../../orvela.db", "..", "a/b.pdf", "..\\x.pdf", "/etc/passwd"})
+        QVERIFY2(!c.upload(name, nif, "T001", "x"), qPrintable(name));
+    QVERIFY(!c.upload("x.pdf", "../" + nif, "T001", "x"));
+    QVERIFY(!c.upload("x.pdf", nif, "../../..", "x"));
+    QVERIFY_THROWS_EXCEPTION(SoapError, c.download("../../orvela.db", nif, "T001"));
+    QVERIFY_THROWS_EXCEPTION(SoapError, c.download("orvela.db", "..", ".."));
+    QVERIFY(!QFileInfo::exists(m_service.dataDir() + "/x.pdf"));
+}
+
+void TestSoap::concurrentSubmissions()
+{
+    constexpr int kClients = 8;
+    QStringList pwds;
+    for (int i = 0; i < kClients; ++i)
+        pwds << registerAndActivate(QString("5050000%1").arg(i, 2, 10, QChar('0')), "E");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                const QString nif = QString("5050000%1").arg(i, 2, 10, QChar('0'));
+                const SoapClient c = client();
+                auto ok = [&](const QString &r) {
+                    if (!r.isEmpty()) failures++;
+                };
+                if (fields(c.login(nif, pwds[i]))["flag"] != "1") failures++;
+                ok(SoapClient::q(c.data(
+                    [&](auto &p, auto &r) { return p.InicioSubmissao(SoapClient::s(nif), "2.0.0.2", r); })));
+                ok(c.InserirTabela(deleteFrom("Entidades_Tmp", nif)));
+                ok(c.InserirTabela(entityE(nif, "Concorrente " + nif)));
+                for (int k = 1; k <= 10; ++k)
+                    ok(c.InserirTabela(cae(nif, k, nif + QString::number(k))));
+                for (int k = 1; k <= 6; ++k)
+                    ok(c.InserirTabela(prospect(nif, k, i, k, 0)));
+                if (!c.upload("cv0.pdf", nif, "T006", nif.toUtf8())) failures++;
+                ok(c.InserirTabela(document(nif, "T006", 0, "cv0.pdf")));
+                if (SoapClient::q(c.data([&](auto &p, auto &r) {
+                        return p.Submeter(SoapClient::s(nif), SoapClient::s(nif), r);
+                    })).left(9) != nif)
+                    failures++;
+            } catch (...) {
+                failures++;
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    QCOMPARE(failures.load(), 0);
+    const SoapClient c = client();
+    for (int i = 0; i < kClients; ++i) {
+        const QString nif = QString("5050000%1").arg(i, 2, 10, QChar('0'));
+        QCOMPARE(fields(c.LeTabela(nif, "Entidades", -1, 0))["designacao"], "Concorrente " + nif);
+        QCOMPARE(fields(c.LeTabela(nif, "EntidadesCAE", 10, 0))["cae"], nif + "10");
+        QVERIFY(c.LeTabela(nif, "EntidadesCAE", 11, 0).isEmpty());
+        QCOMPARE(fields(c.LeTabela(nif, "ProspetivaEconomica", 6, 0))["ano"], QString::number(i));
+        QCOMPARE(c.download("cv0.pdf", nif, "T006"), nif.toUtf8());
+    }
+}
+
+void TestSoap::limitsAndFaults()
+{
+    const int port = m_service.port();
+    const QByteArray soap12 = "application/soap+xml; charset=utf-8";
+    // Any site folder; an unknown path is not served.
+    auto r = rawPost(port, "/outra/pasta/Orvela.dll/soap/IOrvelaData", soap12,
+                     envelope12("VerificaUser", "<Utilizador>x</Utilizador>"));
+    QVERIFY2(r.first.contains("200"), r.first);
+    r = rawPost(port, "/Orvela.dll/soap/Outra", soap12,
+                envelope12("VerificaUser", "<Utilizador>x</Utilizador>"));
+    QVERIFY2(r.first.contains("404"), r.first);
+    // The generic data-provider operations answer a fault.
+    const SoapClient c = client();
+    QVERIFY_THROWS_EXCEPTION(SoapError,
+                             c.data([](auto &p, auto &out) { return p.AS_USCOREGetProviderNames(out); }));
+    // Deep nesting and oversized bodies are refused without harm.
+    QByteArray deep;
+    for (int i = 0; i < 200; ++i)
+        deep += "<a>";
+    r = rawPost(port, "/Orvela.dll/soap/IOrvelaData", soap12,
+                envelope12("VerificaUser", "<Utilizador>" + deep + "</Utilizador>"));
+    QVERIFY2(!r.first.contains("200"), r.first);
+    r = rawPost(port, "/Orvela.dll/soap/IOrvelaData", soap12,
+                envelope12("InserirTabela", "<Texto>" + QByteArray(21 * 1024 * 1024, 'x') + "</Texto>"));
+    QVERIFY2(!r.first.contains("200"), r.first);
+    r = rawPost(port, "/Orvela.dll/soap/IOrvelaData", soap12, "<not xml");
+    QVERIFY2(!r.first.contains("200"), r.first);
+    // Maintenance tools are off unless asked for.
+    QVERIFY(!SoapClient::q(c.data([](auto &p, auto &out) {
+                 return p.QryDados("delete from Utilizadores", 0, out);
+             })).isEmpty());
+    QVERIFY(!SoapClient::q(c.data([](auto &p, auto &out) { return p.CpBD(0, out); })).isEmpty());
+    // Still serving.
+    QVERIFY(
+        SoapClient::q(c.data([](auto &p, auto &out) { return p.VerificaUser("ninguem", out); })).isEmpty());
+}
+
+void TestSoap::restartKeepsDataAndStopsCleanly()
+{
+    const QString nif = "506000001";
+    const QString pwd = registerAndActivate(nif, "N");
+    openAndSend(nif, {entityN(nif, "Antes do reinício")});
+    QVERIFY(m_service.addUser("admin", "segredo-admin", 3));
+    QCOMPARE(m_service.stop(), 0);
+    QVERIFY(m_service.log().contains("a terminar"));
+    QVERIFY2(m_service.start({"--maintenance"}), qPrintable(m_service.log()));
+    const SoapClient c = client();
+    QCOMPARE(fields(c.login(nif, pwd))["flag"], QString("1"));
+    QCOMPARE(fields(c.login("admin", encodePassword("segredo-admin")))["flag"], QString("3"));
+    // The open submission survived the restart.
+    QCOMPARE(SoapClient::q(c.data([&](auto &p, auto &r) {
+                 return p.Submeter(SoapClient::s(nif), SoapClient::s(nif), r);
+             })).left(9),
+             nif);
+    QCOMPARE(fields(c.LeTabela(nif, "Entidades", -1, 0))["designacao"], QString("Antes do reinício"));
+    // With maintenance, the backup is made and served under its fixed name.
+    QCOMPARE(SoapClient::q(c.data([](auto &p, auto &out) { return p.CpBD(0, out); })), QString());
+    QVERIFY(c.download("_DfOrvelaDB_.cfg", "0", "0").startsWith("SQLite format 3"));
+    QCOMPARE(SoapClient::q(c.data([](auto &p, auto &out) { return p.CpBD(2, out); })), QString());
+    // The log names operations, never passwords or values.
+    const QString log = m_service.log();
+    QVERIFY(log.contains("IOrvelaData.login ok"));
+    QVERIFY(!log.contains(pwd));
+    QVERIFY(!log.contains("segredo-admin"));
+    QVERIFY(!log.contains("Antes do rein"));
+}
+
+QTEST_GUILESS_MAIN(TestSoap)
+#include "tst_soap.moc"

@@ -1,0 +1,147 @@
+#include "ServiceFixture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+
+ServiceFixture::ServiceFixture() : m_dir(std::make_unique<QTemporaryDir>()) {}
+
+ServiceFixture::~ServiceFixture()
+{
+    stop();
+}
+
+QString ServiceFixture::serviceBinary()
+{
+    return QStringLiteral(ORVELA_SERVICE_BINARY);
+}
+
+QString ServiceFixture::dataDir() const
+{
+    return m_dir->filePath("data");
+}
+
+QString ServiceFixture::log() const
+{
+    QFile f(m_dir->filePath("service.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool ServiceFixture::start(const QStringList &extraArguments)
+{
+    if (isRunning()) return true;
+    QDir().mkpath(dataDir());
+    m_process = std::make_unique<QProcess>();
+    // The log goes to a file: an unread pipe would fill and stall the service.
+    m_logOffset = QFileInfo(m_dir->filePath("service.log")).size();
+    m_process->setStandardErrorFile(m_dir->filePath("service.log"), QIODevice::Append);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->start(serviceBinary(),
+                     QStringList{"--listen", "127.0.0.1:0", "--data", dataDir(), "--threads", "8"} +
+                         extraArguments);
+    if (!m_process->waitForStarted(10000)) return false;
+    static const QRegularExpression listening("a escutar em 127\\.0\\.0\\.1:(\\d+)");
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        const QString text = log().mid(int(m_logOffset));
+        const auto m = listening.match(text);
+        if (m.hasMatch()) {
+            m_port = m.captured(1).toInt();
+            return true;
+        }
+        if (m_process->state() != QProcess::Running) return false;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+int ServiceFixture::stop()
+{
+    if (!m_process) return 0;
+    int code = -1;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(15000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        } else if (m_process->exitStatus() == QProcess::NormalExit) {
+            code = m_process->exitCode();
+        }
+    } else if (m_process->exitStatus() == QProcess::NormalExit) {
+        code = m_process->exitCode();
+    }
+    m_process.reset();
+    return code;
+}
+
+bool ServiceFixture::restart(const QStringList &extraArguments)
+{
+    stop();
+    return start(extraArguments);
+}
+
+bool ServiceFixture::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QString ServiceFixture::baseUrl() const
+{
+    return QString("http://127.0.0.1:%1/orvela").arg(m_port);
+}
+
+bool ServiceFixture::writeClientConfig(const QString &programFolder) const
+{
+    const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    QFile marker(folder + "/Local.cfg");
+    if (!marker.open(QIODevice::WriteOnly)) return false;
+    marker.close();
+    QSettings ini(folder + "/Orvela.ini", QSettings::IniFormat);
+    ini.beginGroup("endpoints");
+    ini.setValue("local", baseUrl());
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+void ServiceFixture::removeClientConfig(const QString &programFolder) const
+{
+    const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    QFile::remove(folder + "/Local.cfg");
+    QFile::remove(folder + "/Orvela.ini");
+}
+
+bool ServiceFixture::addUser(const QString &name, const QString &password, int type) const
+{
+    QProcess p;
+    p.start(serviceBinary(), {"--data", dataDir(), "user", "add", name, "--type", QString::number(type)});
+    if (!p.waitForStarted(10000)) return false;
+    p.write((password + '\n').toUtf8());
+    p.closeWriteChannel();
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+int ServiceFixture::mailCount() const
+{
+    return QDir(dataDir() + "/outbox").entryList({"*.eml"}, QDir::Files).size();
+}
+
+QString ServiceFixture::lastMail() const
+{
+    const QDir outbox(dataDir() + "/outbox");
+    const QStringList files = outbox.entryList({"*.eml"}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) return {};
+    QFile f(outbox.filePath(files.last()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString ServiceFixture::lastTemporaryPassword() const
+{
+    const auto m = QRegularExpression(QString::fromUtf8("Senha temporária: (\\S+)")).match(lastMail());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
