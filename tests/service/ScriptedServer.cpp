@@ -50,6 +50,18 @@ void ScriptedServer::stall()
     m_replies.push_back({ScriptedReply::Stall, {}});
 }
 
+void ScriptedServer::setDefaultReply(const QByteArray &rawHttp)
+{
+    std::lock_guard lock(m_mutex);
+    m_defaultReply = rawHttp;
+}
+
+void ScriptedServer::setRecording(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_recording = on;
+}
+
 void ScriptedServer::closeAtOnce()
 {
     std::lock_guard lock(m_mutex);
@@ -119,6 +131,7 @@ void ScriptedServer::serve(int client)
         if (!readMore(client, buffer, m_stopping)) return;
     }
     RecordedRequest request;
+    request.head = buffer.left(headerEnd + 4);
     const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     request.method = first.value(0);
@@ -157,9 +170,10 @@ void ScriptedServer::serve(int client)
     ScriptedReply next;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.append(request);
+        if (m_recording) m_requests.append(request);
         if (m_replies.empty()) {
-            next.bytes = http(404, "text/plain", "no reply scripted");
+            next.bytes =
+                m_defaultReply.isEmpty() ? http(404, "text/plain", "no reply scripted") : m_defaultReply;
         } else {
             next = m_replies.front();
             m_replies.pop_front();

@@ -20,6 +20,7 @@ struct RecordedRequest
     QByteArray path;
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
+    QByteArray head; // request line and headers, as received
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
 };
 
@@ -49,6 +50,10 @@ public:
     void reply(const QByteArray &rawHttp);
     void stall();       // read the request, never answer (until the server stops)
     void closeAtOnce(); // read the request, close without answering
+    // Answer used when no scripted reply is left (404 unless set).
+    void setDefaultReply(const QByteArray &rawHttp);
+    // Stop recording requests (long benchmark runs).
+    void setRecording(bool on);
 
     QList<RecordedRequest> requests() const;
     RecordedRequest lastRequest() const;
@@ -76,6 +81,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;
     std::deque<ScriptedReply> m_replies;
+    QByteArray m_defaultReply;
+    bool m_recording = true;
     QList<RecordedRequest> m_requests;
     std::thread m_thread;
 };
