@@ -627,5 +627,4 @@ void TFVestralOrvela::criaDados()
     m_grelhaSocios = bindGrid(GEntidadesEstruturaSociataria, DSEntidadesEstruturaSociataria);
     m_grelhaCAE->model()->setDialogParent(this);
     m_grelhaSocios->model()->setDialogParent(this);
-    GEntidadesCAE->setColumnWidth(0, 80);
 }

@@ -1,9 +1,10 @@
 #include "UVestralOrvela.h"
 
-#include "Ambiente.h"
 #include "Commands.h"
+#include "Configuracoes.h"
 #include "DataSet.h"
 #include "Dialogs.h"
+#include "Endpoints.h"
 #include "Logotipos.h"
 #include "RecordBuilder.h"
 #include "ValidacaoCampos.h"
@@ -397,7 +398,7 @@ void TFVestralOrvela::ligaComandos()
 
 QString TFVestralOrvela::etiquetaAmbiente()
 {
-    const QDir dir(pastaPrograma());
+    const QDir dir(programFolder());
     if (QFile::exists(dir.filePath(QStringLiteral("Demo.cfg")))) return QStringLiteral("Demo");
     if (QFile::exists(dir.filePath(QStringLiteral("Local.cfg")))) return QStringLiteral("BD Local");
     return QString();
@@ -502,8 +503,13 @@ void TFVestralOrvela::LimpaTudo()
 
 void TFVestralOrvela::LeConfiguracaoFicheiros()
 {
-    // Filled in by the service layer: leConfiguracoes, root child tipo_ficheiros.
-    // Any failure leaves the filter as it was.
+    // Any failure (no service, an error text, a reply that does not parse) leaves the
+    // filter as it was.
+    try {
+        if (const std::optional<QString> tipos = readConfiguredFileTypes())
+            m_filtroDocumentos = *tipos;
+    } catch (...) {
+    }
 }
 
 void TFVestralOrvela::SoLeitura(bool Sim)

@@ -1,7 +1,7 @@
 // Building and showing the main window, and one clear operation.
 // Prints the median of several runs; run with QT_QPA_PLATFORM=offscreen or under a display.
 
-#include "Ambiente.h"
+#include "Endpoints.h"
 #include "UVestralOrvela.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir pasta; // no marker files: the service call of the clear operation is not made
-    definePastaPrograma(pasta.path());
+    setProgramFolder(pasta.path());
 
     constexpr int kRuns = 15;
     std::vector<double> build, clear;

@@ -1,7 +1,7 @@
 // The main window driven headless: start-up, the clear operation, read-only mode, the
 // applicant layouts and the grids.
 
-#include "Ambiente.h"
+#include "Endpoints.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "Dialogs.h"
@@ -68,7 +68,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_pasta.isValid());
-        definePastaPrograma(m_pasta.path());
+        setProgramFolder(m_pasta.path());
+        // The clear operation asks the service for its configuration: refused at once here.
+        QFile ini(m_pasta.filePath(QStringLiteral("Orvela.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[endpoints]\nproduction=http://127.0.0.1:1\nlocal=http://127.0.0.1:1\ndemo=http://127.0.0.1:1\n");
         Dialogs::setScripted(true);
     }
     void init() { Dialogs::clearScript(); }
