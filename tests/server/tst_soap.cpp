@@ -2,6 +2,7 @@
 // registration to submission and copies, statements, documents, concurrent clients,
 // limits and a restart.
 #include "ClientStatements.h"
+#include "Endpoints.h"
 #include "Passwords.h"
 #include "ServiceFixture.h"
 #include "SoapClient.h"
@@ -88,18 +89,22 @@ private slots:
     void restartKeepsDataAndStopsCleanly();
 
 private:
-    SoapClient client() const { return SoapClient(m_service.dataEndpoint(), m_service.fileEndpoint()); }
+    SoapClient client() const { return SoapClient(); }
     // Registers, changes the temporary password and returns the new encoded one.
     QString registerAndActivate(const QString &nif, const QString &tipo);
     void openAndSend(const QString &nif, const QStringList &statements);
 
     ServiceFixture m_service;
+    QTemporaryDir m_programFolder;
 };
 
 void TestSoap::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     QVERIFY2(m_service.start(), qPrintable(m_service.log()));
+    QVERIFY(m_programFolder.isValid());
+    setProgramFolder(m_programFolder.path());
+    QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
 }
 
 void TestSoap::cleanupTestCase()
@@ -110,28 +115,21 @@ void TestSoap::cleanupTestCase()
 QString TestSoap::registerAndActivate(const QString &nif, const QString &tipo)
 {
     const SoapClient c = client();
-    const QString r = SoapClient::q(c.data([&](auto &p, auto &out) {
-        return p.InserirEntidadeNova(SoapClient::s(nif), "Entidade " + nif.toStdString(), "geral@exemplo.pt",
-                                     "912345678", SoapClient::s(tipo), tipo == "E" ? "A" : "", out);
-    }));
+    const QString r = GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade " + nif, "geral@exemplo.pt",
+                                                            "912345678", tipo, tipo == "E" ? "A" : "");
     if (!r.isEmpty()) return {};
     const QString temp = m_service.lastTemporaryPassword();
     const auto l = fields(c.login(nif, encodePassword(temp)));
     if (l["flag"] != "0") return {};
     const QString fresh = encodePassword("nova-" + nif);
-    c.data([&](auto &p, auto &out) {
-        return p.Alteralogin(SoapClient::s(l["utilizador"]), SoapClient::s(l["password"]),
-                             SoapClient::s(fresh), out);
-    });
+    GetIOrvelaData()->Alteralogin(l["utilizador"], l["password"], fresh);
     return fresh;
 }
 
 void TestSoap::openAndSend(const QString &nif, const QStringList &statements)
 {
     const SoapClient c = client();
-    QCOMPARE(SoapClient::q(c.data(
-                 [&](auto &p, auto &r) { return p.InicioSubmissao(SoapClient::s(nif), "2.0.0.2", r); })),
-             QString());
+    QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
     for (const QString &st : statements)
         QCOMPARE(c.InserirTabela(st), QString());
 }
@@ -197,8 +195,7 @@ void TestSoap::road()
         }
     }
 
-    const QString reply = SoapClient::q(
-        c.data([&](auto &p, auto &r) { return p.Submeter(SoapClient::s(nif), SoapClient::s(nif), r); }));
+    const QString reply = GetIOrvelaData()->Submeter(nif, nif);
     QCOMPARE(reply.left(9), nif);
 
     e = fields(c.LeTabela(nif, "entidades", -1, 0));
@@ -235,9 +232,7 @@ void TestSoap::road()
     QVERIFY(!sub["data"].isEmpty());
 
     auto docs = [&](const QString &code, int k) {
-        return fields(SoapClient::q(c.data([&](auto &p, auto &r) {
-            return p.LeDocumentos(SoapClient::s(nif), SoapClient::s(code), k, r);
-        })))["nomeficheiro"];
+        return fields(GetIOrvelaData()->LeDocumentos(nif, code, k))["nomeficheiro"];
     };
     if (tipo != "N") {
         QCOMPARE(docs("T006", 1), QString("Curriculum Vitae do candidato1.docx"));
@@ -248,9 +243,7 @@ void TestSoap::road()
         QVERIFY(docs("T001", 0).isEmpty());
     }
     // The list keeps the registered name.
-    QCOMPARE(fields(SoapClient::q(c.data([&](auto &p, auto &r) {
-                 return p.LeEntidadeSeq(SoapClient::s(QString::number(nif.toLongLong() - 1)), r);
-             })))["designacao"],
+    QCOMPARE(fields(GetIOrvelaData()->LeEntidadeSeq(QString::number(nif.toLongLong() - 1)))["designacao"],
              "Entidade " + nif);
 }
 
@@ -260,9 +253,7 @@ void TestSoap::copiesAreNumberedNewestFirst()
     QVERIFY(!registerAndActivate(nif, "E").isEmpty());
     const SoapClient c = client();
     for (int n = 1; n <= 3; ++n) {
-        QCOMPARE(SoapClient::q(c.data(
-                     [&](auto &p, auto &r) { return p.InicioCopia(SoapClient::s(nif), "2.0.0.2", r); })),
-                 QString());
+        QCOMPARE(GetIOrvelaData()->InicioCopia(nif, "2.0.0.2"), QString());
         QCOMPARE(c.InserirTabela(toCopy(entityE(nif, QString("Cópia %1").arg(n)))), QString());
         QCOMPARE(c.InserirTabela(toCopy(cae(nif, 1, QString::number(n)))), QString());
         QVERIFY(c.upload("Estatutos0.pdf", nif, "T003", QByteArray::number(n), 1));
@@ -274,9 +265,7 @@ void TestSoap::copiesAreNumberedNewestFirst()
         QVERIFY(!copy["data"].isEmpty());
         QCOMPARE(fields(c.LeTabela(nif, "Entidades", -1, k))["designacao"], QString("Cópia %1").arg(4 - k));
         QCOMPARE(fields(c.LeTabela(nif, "EntidadesCAE", 1, k))["cae"], QString::number(4 - k));
-        const QString name = fields(SoapClient::q(c.data([&](auto &p, auto &r) {
-            return p.LeDocumentosCopia(SoapClient::s(nif), "T003", 0, k, r);
-        })))["nomeficheiro"];
+        const QString name = fields(GetIOrvelaData()->LeDocumentosCopia(nif, "T003", 0, k))["nomeficheiro"];
         QCOMPARE(c.download(name, nif, "T003", k), QByteArray::number(4 - k));
     }
     QVERIFY(c.LeTabela(nif, "Copias", 4, 0).isEmpty());
@@ -288,16 +277,14 @@ void TestSoap::entityListInOrder()
 {
     const SoapClient c = client();
     for (const char *nif : {"509000003", "509000001", "509000002"}) {
-        const std::string r = c.data([&](auto &p, auto &out) {
-            return p.InserirEntidadeNova(nif, std::string("Lista ") + nif, "l@exemplo.pt", "1", "N", "", out);
-        });
-        QCOMPARE(SoapClient::q(r), QString());
+        QCOMPARE(
+            GetIOrvelaData()->InserirEntidadeNova(nif, QString("Lista ") + nif, "l@exemplo.pt", "1", "N", ""),
+            QString());
     }
     QStringList seen;
     QString key = "509000000";
     for (;;) {
-        const auto row = fields(
-            SoapClient::q(c.data([&](auto &p, auto &r) { return p.LeEntidadeSeq(SoapClient::s(key), r); })));
+        const auto row = fields(GetIOrvelaData()->LeEntidadeSeq(key));
         if (row.isEmpty()) break;
         seen << row["nif"];
         key = row["nif"];
@@ -343,12 +330,10 @@ void TestSoap::statements()
     const QString reply = c.InserirTabela(text);
     QCOMPARE(reply.isEmpty(), accepted);
     // Whatever was refused, the rows sent so far are all there, and the accounts too.
-    c.data([&](auto &p, auto &r) { return p.Submeter(SoapClient::s(nif), SoapClient::s(nif), r); });
+    GetIOrvelaData()->Submeter(nif, nif);
     QCOMPARE(fields(c.LeTabela(nif, "EntidadesCAE", 1, 0))["cae"], QString("90001"));
     if (!accepted) QCOMPARE(fields(c.LeTabela(nif, "EntidadesCAE", 3, 0))["cae"], QString("90003"));
-    QVERIFY(!SoapClient::q(c.data([&](auto &p, auto &r) {
-                 return p.VerificaUser(SoapClient::s(nif), r);
-             })).isEmpty());
+    QVERIFY(!GetIOrvelaData()->VerificaUser(nif).isEmpty());
     // Reopen with the same rows for the next case.
     openAndSend(
         nif, {entityE(nif), cae(nif, 1, "90001"), cae(nif, 2, "<b>&'", "x' or 1=1 --"),
@@ -365,8 +350,8 @@ void TestSoap::pathTraversalRefused()
         QVERIFY2(!c.upload(name, nif, "T001", "x"), qPrintable(name));
     QVERIFY(!c.upload("x.pdf", "../" + nif, "T001", "x"));
     QVERIFY(!c.upload("x.pdf", nif, "../../..", "x"));
-    QVERIFY_THROWS_EXCEPTION(SoapError, c.download("../../orvela.db", nif, "T001"));
-    QVERIFY_THROWS_EXCEPTION(SoapError, c.download("orvela.db", "..", ".."));
+    QVERIFY_THROWS_EXCEPTION(ServiceError, c.download("../../orvela.db", nif, "T001"));
+    QVERIFY_THROWS_EXCEPTION(ServiceError, c.download("orvela.db", "..", ".."));
     QVERIFY(!QFileInfo::exists(m_service.dataDir() + "/x.pdf"));
 }
 
@@ -387,8 +372,7 @@ void TestSoap::concurrentSubmissions()
                     if (!r.isEmpty()) failures++;
                 };
                 if (fields(c.login(nif, pwds[i]))["flag"] != "1") failures++;
-                ok(SoapClient::q(c.data(
-                    [&](auto &p, auto &r) { return p.InicioSubmissao(SoapClient::s(nif), "2.0.0.2", r); })));
+                ok(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"));
                 ok(c.InserirTabela(deleteFrom("Entidades_Tmp", nif)));
                 ok(c.InserirTabela(entityE(nif, "Concorrente " + nif)));
                 for (int k = 1; k <= 10; ++k)
@@ -397,10 +381,7 @@ void TestSoap::concurrentSubmissions()
                     ok(c.InserirTabela(prospect(nif, k, i, k, 0)));
                 if (!c.upload("cv0.pdf", nif, "T006", nif.toUtf8())) failures++;
                 ok(c.InserirTabela(document(nif, "T006", 0, "cv0.pdf")));
-                if (SoapClient::q(c.data([&](auto &p, auto &r) {
-                        return p.Submeter(SoapClient::s(nif), SoapClient::s(nif), r);
-                    })).left(9) != nif)
-                    failures++;
+                if (GetIOrvelaData()->Submeter(nif, nif).left(9) != nif) failures++;
             } catch (...) {
                 failures++;
             }
@@ -433,8 +414,7 @@ void TestSoap::limitsAndFaults()
     QVERIFY2(r.first.contains("404"), r.first);
     // The generic data-provider operations answer a fault.
     const SoapClient c = client();
-    QVERIFY_THROWS_EXCEPTION(SoapError,
-                             c.data([](auto &p, auto &out) { return p.AS_USCOREGetProviderNames(out); }));
+    QVERIFY_THROWS_EXCEPTION(ServiceError, GetIOrvelaData()->AS_GetProviderNames());
     // Deep nesting and oversized bodies are refused without harm.
     QByteArray deep;
     for (int i = 0; i < 200; ++i)
@@ -448,13 +428,10 @@ void TestSoap::limitsAndFaults()
     r = rawPost(port, "/Orvela.dll/soap/IOrvelaData", soap12, "<not xml");
     QVERIFY2(!r.first.contains("200"), r.first);
     // Maintenance tools are off unless asked for.
-    QVERIFY(!SoapClient::q(c.data([](auto &p, auto &out) {
-                 return p.QryDados("delete from Utilizadores", 0, out);
-             })).isEmpty());
-    QVERIFY(!SoapClient::q(c.data([](auto &p, auto &out) { return p.CpBD(0, out); })).isEmpty());
+    QVERIFY(!GetIOrvelaData()->QryDados("delete from Utilizadores", 0).isEmpty());
+    QVERIFY(!GetIOrvelaData()->CpBD(0).isEmpty());
     // Still serving.
-    QVERIFY(
-        SoapClient::q(c.data([](auto &p, auto &out) { return p.VerificaUser("ninguem", out); })).isEmpty());
+    QVERIFY(GetIOrvelaData()->VerificaUser("ninguem").isEmpty());
 }
 
 void TestSoap::restartKeepsDataAndStopsCleanly()
@@ -466,19 +443,17 @@ void TestSoap::restartKeepsDataAndStopsCleanly()
     QCOMPARE(m_service.stop(), 0);
     QVERIFY(m_service.log().contains("a terminar"));
     QVERIFY2(m_service.start({"--maintenance"}), qPrintable(m_service.log()));
+    QVERIFY(m_service.writeClientConfig(m_programFolder.path())); // the port may have changed
     const SoapClient c = client();
     QCOMPARE(fields(c.login(nif, pwd))["flag"], QString("1"));
     QCOMPARE(fields(c.login("admin", encodePassword("segredo-admin")))["flag"], QString("3"));
     // The open submission survived the restart.
-    QCOMPARE(SoapClient::q(c.data([&](auto &p, auto &r) {
-                 return p.Submeter(SoapClient::s(nif), SoapClient::s(nif), r);
-             })).left(9),
-             nif);
+    QCOMPARE(GetIOrvelaData()->Submeter(nif, nif).left(9), nif);
     QCOMPARE(fields(c.LeTabela(nif, "Entidades", -1, 0))["designacao"], QString("Antes do reinício"));
     // With maintenance, the backup is made and served under its fixed name.
-    QCOMPARE(SoapClient::q(c.data([](auto &p, auto &out) { return p.CpBD(0, out); })), QString());
+    QCOMPARE(GetIOrvelaData()->CpBD(0), QString());
     QVERIFY(c.download("_DfOrvelaDB_.cfg", "0", "0").startsWith("SQLite format 3"));
-    QCOMPARE(SoapClient::q(c.data([](auto &p, auto &out) { return p.CpBD(2, out); })), QString());
+    QCOMPARE(GetIOrvelaData()->CpBD(2), QString());
     // The log names operations, never passwords or values.
     const QString log = m_service.log();
     QVERIFY(log.contains("IOrvelaData.login ok"));
