@@ -5,6 +5,7 @@
 
 #include "stdsoap2.h"
 
+#include <csignal>
 #include <mutex>
 
 namespace {
@@ -21,8 +22,13 @@ int gsoapTimeout(int ms)
 
 SoapTransport::SoapTransport() : m_soap(soap_new1(SOAP_C_UTFSTRING | SOAP_IO_DEFAULT))
 {
-    static std::once_flag sslInit;
-    std::call_once(sslInit, [] { soap_ssl_init(); });
+    static std::once_flag runtimeInit;
+    std::call_once(runtimeInit, [] {
+        soap_ssl_init();
+        // A peer that drops the connection while TLS writes to it would otherwise
+        // end the program with SIGPIPE; the write fails with an error instead.
+        std::signal(SIGPIPE, SIG_IGN);
+    });
 }
 
 SoapTransport::~SoapTransport()

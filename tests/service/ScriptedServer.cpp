@@ -6,7 +6,33 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
 #include <chrono>
+
+// One accepted connection, plain or TLS.
+struct Connection
+{
+    int fd = -1;
+    SSL *ssl = nullptr;
+
+    ssize_t read(char *buffer, size_t size)
+    {
+        if (!ssl) return ::recv(fd, buffer, size, 0);
+        const int n = SSL_read(ssl, buffer, int(size));
+        return n > 0 ? n : -1;
+    }
+    ssize_t write(const char *buffer, size_t size)
+    {
+        if (!ssl) return ::send(fd, buffer, size, MSG_NOSIGNAL);
+        const int n = SSL_write(ssl, buffer, int(size));
+        return n > 0 ? n : -1;
+    }
+    bool pending() const { return ssl && SSL_pending(ssl) > 0; }
+};
 
 ScriptedServer::ScriptedServer()
 {
@@ -31,11 +57,71 @@ ScriptedServer::~ScriptedServer()
     m_stopped.notify_all();
     m_thread.join();
     ::close(m_listener);
+    if (m_tls) SSL_CTX_free(static_cast<SSL_CTX *>(m_tls));
 }
 
 QString ScriptedServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    std::lock_guard lock(m_mutex);
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(m_port);
+}
+
+void ScriptedServer::useTls(const QByteArray &certificatePem, const QByteArray &keyPem)
+{
+    SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
+    BIO *certBio = BIO_new_mem_buf(certificatePem.constData(), int(certificatePem.size()));
+    X509 *certificate = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+    BIO *keyBio = BIO_new_mem_buf(keyPem.constData(), int(keyPem.size()));
+    EVP_PKEY *key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    SSL_CTX_use_certificate(ctx, certificate);
+    SSL_CTX_use_PrivateKey(ctx, key);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    BIO_free(certBio);
+    BIO_free(keyBio);
+    std::lock_guard lock(m_mutex);
+    m_tls = ctx;
+}
+
+void ScriptedServer::selfSignedCertificate(const QByteArray &host, QByteArray &certificatePem,
+                                           QByteArray &keyPem)
+{
+    EVP_PKEY *key = EVP_EC_gen("P-256");
+    X509 *x = X509_new();
+    X509_set_version(x, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+    X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(x), 86400);
+    X509_set_pubkey(x, key);
+    X509_NAME *name = X509_get_subject_name(x);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>(host.constData()), -1, -1, 0);
+    X509_set_issuer_name(x, name);
+    const bool ip = QByteArray(host).replace('.', "").toULongLong() > 0;
+    const QByteArray san = (ip ? "IP:" : "DNS:") + host;
+    X509V3_CTX v3;
+    X509V3_set_ctx_nodb(&v3);
+    X509V3_set_ctx(&v3, x, x, nullptr, nullptr, 0);
+    for (const auto &[nid, value] : {std::pair<int, QByteArray>{NID_subject_alt_name, san},
+                                     std::pair<int, QByteArray>{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        X509_EXTENSION *extension = X509V3_EXT_conf_nid(nullptr, &v3, nid, value.constData());
+        X509_add_ext(x, extension, -1);
+        X509_EXTENSION_free(extension);
+    }
+    X509_sign(x, key, EVP_sha256());
+    BIO *bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, x);
+    char *data = nullptr;
+    long size = BIO_get_mem_data(bio, &data);
+    certificatePem = QByteArray(data, size);
+    BIO_free(bio);
+    bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    size = BIO_get_mem_data(bio, &data);
+    keyPem = QByteArray(data, size);
+    BIO_free(bio);
+    X509_free(x);
+    EVP_PKEY_free(key);
 }
 
 void ScriptedServer::reply(const QByteArray &rawHttp)
@@ -85,25 +171,42 @@ void ScriptedServer::run()
     while (!m_stopping) {
         pollfd p{m_listener, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
-        const int client = ::accept(m_listener, nullptr, nullptr);
-        if (client < 0) continue;
-        serve(client);
-        ::close(client);
+        Connection connection;
+        connection.fd = ::accept(m_listener, nullptr, nullptr);
+        if (connection.fd < 0) continue;
+        SSL_CTX *tls;
+        {
+            std::lock_guard lock(m_mutex);
+            tls = static_cast<SSL_CTX *>(m_tls);
+        }
+        if (tls) {
+            connection.ssl = SSL_new(tls);
+            SSL_set_fd(connection.ssl, connection.fd);
+            // A client that refuses the certificate ends here.
+            if (SSL_accept(connection.ssl) == 1) serve(connection);
+            SSL_shutdown(connection.ssl);
+            SSL_free(connection.ssl);
+        } else {
+            serve(connection);
+        }
+        ::close(connection.fd);
     }
 }
 
 namespace {
 
 // Reads more bytes into buffer; false on end of stream or when stopping.
-bool readMore(int fd, QByteArray &buffer, const std::atomic<bool> &stopping)
+bool readMore(Connection &c, QByteArray &buffer, const std::atomic<bool> &stopping)
 {
     char chunk[65536];
     while (!stopping) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 50);
-        if (ready < 0) return false;
-        if (ready == 0) continue;
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (!c.pending()) {
+            pollfd p{c.fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 50);
+            if (ready < 0) return false;
+            if (ready == 0) continue;
+        }
+        const ssize_t n = c.read(chunk, sizeof chunk);
         if (n <= 0) return false;
         buffer.append(chunk, n);
         return true;
@@ -111,11 +214,11 @@ bool readMore(int fd, QByteArray &buffer, const std::atomic<bool> &stopping)
     return false;
 }
 
-void sendAll(int fd, const QByteArray &bytes)
+void sendAll(Connection &c, const QByteArray &bytes)
 {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = c.write(bytes.constData() + sent, bytes.size() - sent);
         if (n <= 0) return;
         sent += n;
     }
@@ -123,7 +226,7 @@ void sendAll(int fd, const QByteArray &bytes)
 
 } // namespace
 
-void ScriptedServer::serve(int client)
+void ScriptedServer::serve(Connection &client)
 {
     QByteArray buffer;
     qsizetype headerEnd;

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+struct Connection;
+
 struct RecordedRequest
 {
     QByteArray method;
@@ -54,6 +56,10 @@ public:
     void setDefaultReply(const QByteArray &rawHttp);
     // Stop recording requests (long benchmark runs).
     void setRecording(bool on);
+    // Speak TLS with this certificate chain and key (PEM); baseUrl() turns https.
+    void useTls(const QByteArray &certificatePem, const QByteArray &keyPem);
+    // A self-signed certificate for host (name or IP address), and its key.
+    static void selfSignedCertificate(const QByteArray &host, QByteArray &certificatePem, QByteArray &keyPem);
 
     QList<RecordedRequest> requests() const;
     RecordedRequest lastRequest() const;
@@ -73,7 +79,7 @@ public:
 
 private:
     void run();
-    void serve(int client);
+    void serve(Connection &connection);
 
     int m_listener = -1;
     quint16 m_port = 0;
@@ -83,6 +89,7 @@ private:
     std::deque<ScriptedReply> m_replies;
     QByteArray m_defaultReply;
     bool m_recording = true;
+    void *m_tls = nullptr; // SSL_CTX
     QList<RecordedRequest> m_requests;
     std::thread m_thread;
 };

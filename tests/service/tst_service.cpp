@@ -227,6 +227,8 @@ private slots:
     void endpointDefaultsAndIni();
     void transportPassedIn();
     void wsdlAddress();
+    void httpsVerifiesTheServer_data();
+    void httpsVerifiesTheServer();
     void configuredFileTypes_data();
     void configuredFileTypes();
     void replyDocument_data();
@@ -614,6 +616,44 @@ void TestService::wsdlAddress()
     // No such document: the factory raises.
     QVERIFY_THROWS_EXCEPTION(ServiceError, GetIOrvelaData(true));
     QFile::remove(wsdl);
+}
+
+void TestService::httpsVerifiesTheServer_data()
+{
+    QTest::addColumn<QByteArray>("certifiedHost");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<bool>("works");
+
+    QTest::newRow("trusted certificate") << QByteArray("127.0.0.1") << true << true;
+    QTest::newRow("unknown issuer") << QByteArray("127.0.0.1") << false << false;
+    QTest::newRow("certificate for another host") << QByteArray("outro.exemplo.pt") << true << false;
+}
+
+void TestService::httpsVerifiesTheServer()
+{
+    QFETCH(QByteArray, certifiedHost);
+    QFETCH(bool, trusted);
+    QFETCH(bool, works);
+
+    QByteArray certificate, key;
+    ScriptedServer::selfSignedCertificate(certifiedHost, certificate, key);
+    m_server->useTls(certificate, key);
+    pointProductionAt(m_server->baseUrl());
+    QVERIFY(m_server->baseUrl().startsWith(QLatin1String("https://")));
+    const QString ca = QDir(m_folder.path()).filePath(QStringLiteral("ca.pem"));
+    writeFile(ca, certificate);
+    setExtraCaFile(trusted ? ca : QString());
+    m_server->reply(dataReply("LeTabela", stringResult("seguro")));
+    try {
+        const QString value = GetIOrvelaData()->LeTabela("501234567", "Entidades", -1, 0);
+        QVERIFY(works);
+        QCOMPARE(value, QStringLiteral("seguro"));
+        QCOMPARE(m_server->lastRequest().path, QByteArray("/Orvela.dll/soap/IOrvelaData"));
+    } catch (const ServiceError &e) {
+        QVERIFY2(!works, qPrintable(e.text()));
+        QVERIFY(m_server->requests().isEmpty()); // nothing sent to an unverified peer
+    }
+    setExtraCaFile(QString());
 }
 
 void TestService::configuredFileTypes_data()
