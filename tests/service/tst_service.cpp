@@ -304,6 +304,23 @@ void TestService::requestOnTheWire_data()
         << stringResult("v") << "AS_DataRequest"
         << QStringList{"ProviderName:xsd:string:P", "Data:" + QString::fromLatin1(DataNs) + "#Variant:D"}
         << QVariant(QStringLiteral("v"));
+    QTest::newRow("AS_GetRecords, in-and-out and out parameters")
+        << true << Call([] {
+               QString params = QStringLiteral("p-in"), owner = QStringLiteral("o-in");
+               int recsOut = -1;
+               const QString r = GetIOrvelaData()->AS_GetRecords("P", 5, 2, "select", params, owner, recsOut);
+               return QVariant(QStringList{r, params, owner, QString::number(recsOut)});
+           })
+        << QByteArray("<return xsi:type=\"xsd:string\">v</return><Params>p-out</Params>"
+                      "<OwnerData>o-out</OwnerData><RecsOut xsi:type=\"xsd:int\">9</RecsOut>")
+        << "AS_GetRecords"
+        << QStringList{"ProviderName:xsd:string:P",
+                       "Count:xsd:int:5",
+                       "Options:xsd:int:2",
+                       "CommandText:xsd:string:select",
+                       "Params:" + QString::fromLatin1(DataNs) + "#Variant:p-in",
+                       "OwnerData:" + QString::fromLatin1(DataNs) + "#Variant:o-in"}
+        << QVariant(QStringList{"v", "p-out", "o-out", "9"});
     QTest::newRow("DownloadFile without attachment")
         << false
         << Call([] { return QVariant(GetIOrvela()->DownloadFile("a_1.pdf", "501234567", "T001").data()); })
