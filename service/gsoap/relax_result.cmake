@@ -1,7 +1,35 @@
 # The peer's response carries its result as the response element's single
-# child; its name is the peer's business. soapcpp2 matches the child by the
-# name "return", so reading is relaxed to accept any name there.
+# child; its name is the peer's business. soapcpp2 matches that child by the
+# name "return"; where the response has no other member, reading is relaxed to
+# accept any name. Responses with several members keep matching by name.
 # Usage: cmake -DFILE=<generated C.cpp> -P relax_result.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(relax needle replacement)
+  set(out "")
+  string(LENGTH "${needle}" length)
+  string(FIND "${text}" "${needle}" at)
+  while(NOT at EQUAL -1)
+    string(SUBSTRING "${text}" 0 ${at} before)
+    math(EXPR after "${at} + ${length}")
+    string(SUBSTRING "${text}" ${after} -1 text)
+    # The reading function starts at the last SOAP_FMAC3 before the match; its
+    # members each have one soap_flag_ counter.
+    string(FIND "${before}" "SOAP_FMAC3 " start REVERSE)
+    string(SUBSTRING "${before}" ${start} -1 function)
+    string(REGEX MATCHALL "size_t soap_flag_" flags "${function}")
+    list(LENGTH flags count)
+    if(count EQUAL 1)
+      string(APPEND out "${before}${replacement}")
+    else()
+      string(APPEND out "${before}${needle}")
+    endif()
+    string(FIND "${text}" "${needle}" at)
+  endwhile()
+  set(text "${out}${text}" PARENT_SCOPE)
+endfunction()
+
 file(READ "${FILE}" text)
-string(REPLACE "(soap, \"return\", &a->return_," "(soap, NULL, &a->return_," text "${text}")
+relax("(soap, \"return\", &a->return_," "(soap, NULL, &a->return_,")
+relax("a->return_.soap_in(soap, \"return\"," "a->return_.soap_in(soap, NULL,")
 file(WRITE "${FILE}" "${text}")

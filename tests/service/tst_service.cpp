@@ -513,21 +513,27 @@ void TestService::attachmentsDown_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("href");
+    QTest::addColumn<QByteArray>("child"); // the response's child, %1 for the href
 
-    QTest::newRow("all byte values") << allByteValues() << QByteArray("cid:doc-1@test");
-    QTest::newRow("12 MiB") << randomBytes(12 * 1024 * 1024) << QByteArray("cid:doc-2@test");
-    QTest::newRow("href in angle brackets") << QByteArray("abc") << QByteArray("cid:<doc-3@test>");
+    const QByteArray plain = "<return href=\"%1\"/>";
+    QTest::newRow("all byte values") << allByteValues() << QByteArray("cid:doc-1@test") << plain;
+    QTest::newRow("12 MiB") << randomBytes(12 * 1024 * 1024) << QByteArray("cid:doc-2@test") << plain;
+    QTest::newRow("href in angle brackets") << QByteArray("abc") << QByteArray("cid:<doc-3@test>") << plain;
+    QTest::newRow("child under another name and type")
+        << QByteArray("\0\r\n", 3) << QByteArray("cid:doc-4@test")
+        << QByteArray("<result xmlns:ns2=\"urn:outro\" xsi:type=\"ns2:Anexo\" href=\"%1\"></result>");
 }
 
 void TestService::attachmentsDown()
 {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, href);
+    QFETCH(QByteArray, child);
 
     QByteArray id = href.mid(4);
     if (id.startsWith('<')) id = id.mid(1, id.size() - 2);
     const QByteArray envelope = ScriptedServer::soap11(
-        ScriptedServer::response(FileNs, "DownloadFile", "<return href=\"" + href + "\"/>"));
+        ScriptedServer::response(FileNs, "DownloadFile", QByteArray(child).replace("%1", href)));
     m_server->reply(ScriptedServer::mimeHttp(envelope, id, content));
 
     const QString target = QDir(m_folder.path()).filePath(QStringLiteral("recebido.bin"));
