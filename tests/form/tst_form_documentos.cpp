@@ -53,6 +53,7 @@ private:
     QPushButton *botaoRemove(TFVestralOrvela &w, QListWidget *lista);
 
     QTemporaryDir m_dir;
+    std::unique_ptr<ServicoRecusado> m_servico;
 };
 
 std::unique_ptr<TFVestralOrvela> TestFormDocumentos::janela()
@@ -85,6 +86,7 @@ QPushButton *TestFormDocumentos::botaoRemove(TFVestralOrvela &w, QListWidget *li
 
 void TestFormDocumentos::initTestCase()
 {
+    m_servico = std::make_unique<ServicoRecusado>();
     QVERIFY(m_dir.isValid());
     Dialogs::setScripted(true);
 }

@@ -49,6 +49,7 @@ private:
     void escreveJson(const QString &fileName, const QJsonObject &root);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ServicoRecusado> m_servico;
 };
 
 std::unique_ptr<TFVestralOrvela> TestFormFicheiro::janela()
@@ -89,6 +90,7 @@ void TestFormFicheiro::escreveJson(const QString &fileName, const QJsonObject &r
 
 void TestFormFicheiro::initTestCase()
 {
+    m_servico = std::make_unique<ServicoRecusado>();
     Dialogs::setScripted(true);
 }
 
@@ -188,7 +190,7 @@ void TestFormFicheiro::yearCaptionsAndEnvironmentTag()
     auto w1 = janela();
     preenchePontual(*w1);
     const QString fileName = grava(*w1, QStringLiteral("anos.dat"));
-    // As if saved last year on a demonstration machine.
+    // As if saved last year on another machine.
     QJsonObject root = leJson(fileName);
     root[QStringLiteral("LNQn")] = QJsonObject{{QStringLiteral("data"), QStringLiteral("2020")}};
     root[QStringLiteral("LNQn1")] = QJsonObject{{QStringLiteral("data"), QStringLiteral("2021")}};
@@ -197,13 +199,20 @@ void TestFormFicheiro::yearCaptionsAndEnvironmentTag()
         QJsonObject{{QStringLiteral("data"), QStringLiteral("Noutra")}};
     escreveJson(fileName, root);
 
-    auto w2 = janela();
-    abre(*w2, fileName);
+    // This machine is a demonstration one.
+    std::unique_ptr<TFVestralOrvela> w2;
+    {
+        const ServicoRecusado demo(QStringLiteral("Demo.cfg"));
+        w2 = janela();
+        w2->StyleTextObject1->clear();
+        abre(*w2, fileName);
+    }
+    setProgramFolder(m_servico->path());
+
     QCOMPARE(w2->LNQn->text(), QStringLiteral("2020"));
     QCOMPARE(w2->LNQn1->text(), QStringLiteral("2021"));
     QCOMPARE(w2->LNQn2->text(), QStringLiteral("2022"));
-    QCOMPARE(w2->StyleTextObject1->text(), TFVestralOrvela::etiquetaAmbiente());
-    QVERIFY(w2->StyleTextObject1->text() != QStringLiteral("Noutra"));
+    QCOMPARE(w2->StyleTextObject1->text(), QStringLiteral("Demo"));
 }
 
 // -1 empties the selector; the tabs stay as they were.
