@@ -1,10 +1,12 @@
 // The Save and Open commands of the main window: the form-state file, the hidden mirrors of
 // the combos and document lists, and the session area after a load.
 
+#include "DataSet.h"
 #include "Dialogs.h"
 #include "SaveStateHelper.h"
 #include "UVestralOrvela.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,13 @@ QStringList linhas(const QPlainTextEdit *memo)
 
 void TFVestralOrvela::Gravacao()
 {
+    // What is still being typed is part of the application: an open cell editor hands its
+    // text to its table when it loses the focus, and a row being typed in a grid is posted.
+    // A row the table refuses stops the command with its message; nothing is written.
+    if (QWidget *focus = QApplication::focusWidget()) focus->clearFocus();
+    for (DataSet *ds : {DSEntidadesCAE, DSEntidadesEstruturaSociataria})
+        ds->checkBrowseMode();
+
     if (cSessaoIniciada && TipoUser <= 1 &&
         Dialogs::confirm(this, QStringLiteral("Deseja fazer cópia no servidor?"), Dialogs::Answer::No) ==
             Dialogs::Answer::Yes) {

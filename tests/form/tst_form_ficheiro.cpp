@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +41,7 @@ private slots:
     void unreadableFilesLeaveFormUnchanged_data();
     void unreadableFilesLeaveFormUnchanged();
     void closingQuestionSaves();
+    void shareholderBeingTypedIsSaved();
 
 private:
     std::unique_ptr<TFVestralOrvela> janela();
@@ -491,6 +493,38 @@ void TestFormFicheiro::closingQuestionSaves()
     QCOMPARE(
         leJson(fileName).value(QStringLiteral("ENIF")).toObject().value(QStringLiteral("data")).toString(),
         QStringLiteral("123456789"));
+}
+
+// A shareholder row still being typed when the user saves is saved with the rest; one the
+// table refuses stops the save with its message.
+void TestFormFicheiro::shareholderBeingTypedIsSaved()
+{
+    auto w = janela();
+    w->PBTipo->setCurrentIndex(0);
+    w->RGEmp->setChecked(true);
+    w->BtAEntidadesEstruturaSociatariaClick();
+    QAbstractItemModel *m = w->GEntidadesEstruturaSociataria->model();
+    QVERIFY(m->setData(m->index(0, 0), QStringLiteral("Rui Costa")));
+    QVERIFY(m->setData(m->index(0, 1), 150.0));
+    QCOMPARE(w->DSEntidadesEstruturaSociataria->state(), DataSet::State::Insert);
+
+    const QString recusado = grava(*w, QStringLiteral("recusado.dat"));
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::shown().first().kind, Dialogs::Shown::Error);
+    QVERIFY(!QFile::exists(recusado));
+    QCOMPARE(w->DSEntidadesEstruturaSociataria->state(), DataSet::State::Insert);
+    Dialogs::clearScript(); // the refused save never asked for its file name
+
+    QVERIFY(m->setData(m->index(0, 1), 60.0));
+    const QString fileName = grava(*w, QStringLiteral("socio.dat"));
+    QCOMPARE(w->DSEntidadesEstruturaSociataria->state(), DataSet::State::Browse);
+
+    auto w2 = janela();
+    abre(*w2, fileName);
+    QCOMPARE(w2->DSEntidadesEstruturaSociataria->recordCount(), 1);
+    QCOMPARE(w2->DSEntidadesEstruturaSociataria->value(0, QStringLiteral("Nome")).toString(),
+             QStringLiteral("Rui Costa"));
+    QCOMPARE(w2->DSEntidadesEstruturaSociataria->value(0, QStringLiteral("Participacao")).toDouble(), 60.0);
 }
 
 QTEST_MAIN(TestFormFicheiro)
