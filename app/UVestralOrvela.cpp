@@ -197,11 +197,13 @@ void TFVestralOrvela::criaCabecalho(QWidget *host)
     b.setParent(meio);
     StyleTextObject1 = b.make<QLabel>(QStringLiteral("StyleTextObject1"));
     QFont grande = StyleTextObject1->font();
-    grande.setPointSize(70);
+    grande.setPixelSize(70);
     grande.setBold(true);
     StyleTextObject1->setFont(grande);
     StyleTextObject1->setStyleSheet(QStringLiteral("color: rgba(255, 215, 0, 200);"));
     StyleTextObject1->setAlignment(Qt::AlignCenter);
+    // A backdrop: it must never widen the window.
+    StyleTextObject1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grelha->addWidget(StyleTextObject1, 0, 0, 2, 1);
 
     auto *sessao = new QWidget(meio);
@@ -506,8 +508,7 @@ void TFVestralOrvela::LeConfiguracaoFicheiros()
     // Any failure (no service, an error text, a reply that does not parse) leaves the
     // filter as it was.
     try {
-        if (const std::optional<QString> tipos = readConfiguredFileTypes())
-            m_filtroDocumentos = *tipos;
+        if (const std::optional<QString> tipos = readConfiguredFileTypes()) m_filtroDocumentos = *tipos;
     } catch (...) {
     }
 }

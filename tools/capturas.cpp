@@ -1,14 +1,17 @@
 // Renders the main window in a few states to PNG files for the documentation:
 //   orvela-capturas OUTPUT_FOLDER
+#include "Endpoints.h"
 #include "Traducao.h"
 #include "UVestralOrvela.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "Widgets.h"
@@ -27,6 +30,14 @@ int main(int argc, char *argv[])
     carregaTraducaoQt(app);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
+
+    // As scripts/run starts it: the local endpoint, with no service answering.
+    QTemporaryDir pasta;
+    QFile(pasta.filePath(QStringLiteral("Local.cfg"))).open(QIODevice::WriteOnly);
+    QFile ini(pasta.filePath(QStringLiteral("Orvela.ini")));
+    if (ini.open(QIODevice::WriteOnly)) ini.write("[endpoints]\nlocal=http://127.0.0.1:1/orvela\n");
+    ini.close();
+    setProgramFolder(pasta.path());
 
     TFVestralOrvela w;
     w.resize(1280, 800);
