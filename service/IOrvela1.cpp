@@ -2,7 +2,6 @@
 
 #include "Endpoints.h"
 #include "MimeAttachments.h"
-#include "WsdlAddress.h"
 
 #include "OrvelaFileIOrvelaProxy.h"
 
@@ -153,16 +152,6 @@ SoapAttachment IOrvela::DownloadFileCopia(const QString &afilename, const QStrin
 
 IOrvelaPtr GetIOrvela(bool UseWSDL, const QString &Addr, SoapTransport *HTTPRIO)
 {
-    std::shared_ptr<SoapTransport> transport;
-    if (HTTPRIO)
-        transport = std::shared_ptr<SoapTransport>(HTTPRIO, [](SoapTransport *) {});
-    else
-        transport = std::make_shared<SoapTransport>();
-    if (UseWSDL)
-        transport->setURL(
-            wsdlAddress(Addr.isEmpty() ? defaultWsdlLocation(QStringLiteral("IOrvela.wsdl")) : Addr,
-                        QStringLiteral("IOrvelaservice"), QStringLiteral("IOrvelaPort")));
-    else
-        transport->setURL(Addr.isEmpty() ? fileServiceUrl() : Addr);
+    auto transport = proxyTransport(UseWSDL, Addr, HTTPRIO, QStringLiteral("IOrvela"), fileServiceUrl());
     return std::make_shared<IOrvela>(std::move(transport));
 }

@@ -1,7 +1,6 @@
 #include "IOrvelaData1.h"
 
 #include "Endpoints.h"
-#include "WsdlAddress.h"
 
 #include "OrvelaDataIOrvelaDataProxy.h"
 
@@ -301,16 +300,6 @@ QString IOrvelaData::CpBD(int Tp)
 
 IOrvelaDataPtr GetIOrvelaData(bool UseWSDL, const QString &Addr, SoapTransport *HTTPRIO)
 {
-    std::shared_ptr<SoapTransport> transport;
-    if (HTTPRIO)
-        transport = std::shared_ptr<SoapTransport>(HTTPRIO, [](SoapTransport *) {});
-    else
-        transport = std::make_shared<SoapTransport>();
-    if (UseWSDL)
-        transport->setURL(
-            wsdlAddress(Addr.isEmpty() ? defaultWsdlLocation(QStringLiteral("IOrvelaData.wsdl")) : Addr,
-                        QStringLiteral("IOrvelaDataservice"), QStringLiteral("IOrvelaDataPort")));
-    else
-        transport->setURL(Addr.isEmpty() ? dataServiceUrl() : Addr);
+    auto transport = proxyTransport(UseWSDL, Addr, HTTPRIO, QStringLiteral("IOrvelaData"), dataServiceUrl());
     return std::make_shared<IOrvelaData>(std::move(transport));
 }

@@ -2,6 +2,7 @@
 
 #include "Endpoints.h"
 #include "ServiceError.h"
+#include "WsdlAddress.h"
 
 #include "stdsoap2.h"
 
@@ -100,4 +101,21 @@ QString soapErrorText(struct soap *soap)
     if (!detail.isEmpty() && !result.contains(detail))
         result += QStringLiteral(" (") + detail + QLatin1Char(')');
     return result;
+}
+
+std::shared_ptr<SoapTransport> proxyTransport(bool UseWSDL, const QString &Addr, SoapTransport *HTTPRIO,
+                                              const QString &name, const QString &serviceUrl)
+{
+    std::shared_ptr<SoapTransport> transport;
+    if (HTTPRIO)
+        transport = std::shared_ptr<SoapTransport>(HTTPRIO, [](SoapTransport *) {});
+    else
+        transport = std::make_shared<SoapTransport>();
+    if (UseWSDL)
+        transport->setURL(
+            wsdlAddress(Addr.isEmpty() ? defaultWsdlLocation(name + QLatin1String(".wsdl")) : Addr,
+                        name + QLatin1String("service"), name + QLatin1String("Port")));
+    else
+        transport->setURL(Addr.isEmpty() ? serviceUrl : Addr);
+    return transport;
 }

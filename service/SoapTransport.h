@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 struct soap;
 
@@ -36,3 +37,9 @@ private:
 // The text of the context's last failure: the fault string of a SOAP fault, or
 // the transport error.
 QString soapErrorText(struct soap *soap);
+
+// The transport of a fresh proxy of interface `name` ("IOrvelaData", "IOrvela"): the caller's
+// own HTTPRIO (which stays the caller's to free) or a new one, posting to the address of
+// the interface's WSDL document when UseWSDL is set, else to Addr, else to serviceUrl.
+std::shared_ptr<SoapTransport> proxyTransport(bool UseWSDL, const QString &Addr, SoapTransport *HTTPRIO,
+                                              const QString &name, const QString &serviceUrl);

@@ -3,6 +3,7 @@
 #include "ClientStatements.h"
 #include "OrvelaService.h"
 #include "Passwords.h"
+#include "ReplyFields.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -15,16 +16,6 @@ using namespace orvela::server;
 using namespace client_statements;
 
 namespace {
-
-QMap<QString, QString> fields(const QString &reply)
-{
-    QMap<QString, QString> m;
-    QDomDocument doc;
-    if (!doc.setContent(reply)) return m;
-    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        m[e.tagName()] = e.text();
-    return m;
-}
 
 QString lastTemporaryPassword(const QString &dataDir, QString *mailText = nullptr)
 {

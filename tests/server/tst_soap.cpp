@@ -4,6 +4,7 @@
 #include "ClientStatements.h"
 #include "Endpoints.h"
 #include "Passwords.h"
+#include "ReplyFields.h"
 #include "ServiceFixture.h"
 #include "SoapClient.h"
 
@@ -18,16 +19,6 @@ using namespace client_statements;
 using orvela::server::encodePassword;
 
 namespace {
-
-QMap<QString, QString> fields(const QString &reply)
-{
-    QMap<QString, QString> m;
-    QDomDocument doc;
-    if (!doc.setContent(reply)) return m;
-    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        m[e.tagName()] = e.text();
-    return m;
-}
 
 QByteArray allBytes(int repeat)
 {
