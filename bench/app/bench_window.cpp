@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -22,11 +23,16 @@ double median(std::vector<double> v)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QTemporaryDir pasta; // no marker files: the service call of the clear operation is not made
+    // The clear operation asks the service for its configuration; here the connection is
+    // refused at once, and that call is timed on its own so the rest of the clear can be told.
+    QTemporaryDir pasta;
+    QFile ini(pasta.filePath(QStringLiteral("Orvela.ini")));
+    if (ini.open(QIODevice::WriteOnly)) ini.write("[endpoints]\nproduction=http://127.0.0.1:1/orvela\n");
+    ini.close();
     setProgramFolder(pasta.path());
 
     constexpr int kRuns = 15;
-    std::vector<double> build, clear;
+    std::vector<double> build, clear, call;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer t;
         t.start();
@@ -39,13 +45,18 @@ int main(int argc, char *argv[])
             t.restart();
             w->LimpaTudo();
             clear.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            w->LeConfiguracaoFicheiros();
+            call.push_back(t.nsecsElapsed() / 1e6);
         }
         delete w;
         QApplication::processEvents();
     }
     // The first window also pays for fonts and styles loaded once per process.
-    std::printf("window built and shown: median %.1f ms, first %.1f ms (%d runs)\n", median(build), build.front(),
-                kRuns);
-    std::printf("LimpaTudo: median %.3f ms (%zu runs)\n", median(clear), clear.size());
+    std::printf("window built and shown: median %.1f ms, first %.1f ms (%d runs)\n", median(build),
+                build.front(), kRuns);
+    std::printf("LimpaTudo: median %.3f ms, of which the refused service call %.3f ms: without it %.3f ms "
+                "(%zu runs)\n",
+                median(clear), median(call), median(clear) - median(call), clear.size());
     return 0;
 }
