@@ -76,30 +76,7 @@ QString kindName(Kind k)
         return QStringLiteral("TListBox");
     case Kind::Grid:
         return QStringLiteral("TGrid");
-    case Kind::Label:
-        return QStringLiteral("TLabel");
-    case Kind::TabPage:
-        return QStringLiteral("TTabItem");
-    case Kind::TabControl:
-        return QStringLiteral("TTabControl");
-    case Kind::Panel:
-        return QStringLiteral("TPanel");
-    case Kind::ScrollBox:
-        return QStringLiteral("TScrollBox");
-    case Kind::Splitter:
-        return QStringLiteral("TSplitter");
-    case Kind::Button:
-        return QStringLiteral("TButton");
-    case Kind::Image:
-        return QStringLiteral("TImage");
-    case Kind::ProgressBar:
-        return QStringLiteral("TProgressBar");
-    case Kind::Timer:
-        return QStringLiteral("TTimer");
-    case Kind::DataSet:
-        return QStringLiteral("TClientDataSet");
-    case Kind::Other:
-    case Kind::NonVisual:
+    default:
         break;
     }
     return QString();

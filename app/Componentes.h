@@ -39,7 +39,8 @@ enum class Kind
 };
 
 Kind kind(const QObject *component);
-// The kind's name as the error list records it: "TEdit", "TDateEdit", "TNumberBox", ...
+// The kind's name as the error list records it: "TEdit", "TDateEdit", "TNumberBox", ...;
+// empty for kinds the validation never examines.
 QString kindName(Kind kind);
 bool isVisual(Kind kind);
 
