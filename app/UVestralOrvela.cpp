@@ -39,7 +39,6 @@ using Componentes::Kind;
 
 namespace {
 const QString kVersao = QStringLiteral("2.0.0.2");
-const QString kVerdeSessao = QStringLiteral("#2E8B57");
 } // namespace
 
 TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
@@ -224,12 +223,8 @@ void TFVestralOrvela::criaCabecalho(QWidget *host)
         l->setFont(f);
     }
     BInicioSessao = b.make<QPushButton>(QStringLiteral("BInicioSessao"));
-    BInicioSessao->setText(QStringLiteral("Iniciar sessão"));
     BInicioSessao->setMinimumWidth(150);
-    BInicioSessao->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border-radius: 4px; "
-                       "padding: 6px 14px; }")
-            .arg(kVerdeSessao));
+    aplicaBotaoSessao(false);
     linhas->addWidget(Label314, 0, 0);
     linhas->addWidget(LContribuinte, 0, 1);
     linhas->addWidget(BInicioSessao, 0, 2, 2, 1, Qt::AlignVCenter);
@@ -409,6 +404,16 @@ QString TFVestralOrvela::etiquetaAmbiente()
 void TFVestralOrvela::aplicaEtiquetaAmbiente()
 {
     StyleTextObject1->setText(etiquetaAmbiente());
+}
+
+void TFVestralOrvela::aplicaBotaoSessao(bool aberta)
+{
+    BInicioSessao->setText(aberta ? QStringLiteral("Terminar sessão") : QStringLiteral("Iniciar sessão"));
+    // Sea green to start a session, red to end it.
+    BInicioSessao->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border-radius: 4px; "
+                       "padding: 6px 14px; }")
+            .arg(aberta ? QStringLiteral("#FF0000") : QStringLiteral("#2E8B57")));
 }
 
 void TFVestralOrvela::Timer1Timer()

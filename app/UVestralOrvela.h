@@ -101,6 +101,9 @@ public:
     void AbrePastaFicheiros();
     QString pastaDocumentos() const;
 
+    // The session button: "Iniciar sessão" in sea green, or "Terminar sessão" in red.
+    void aplicaBotaoSessao(bool aberta);
+
     // The environment tag for the marker files in the program's folder.
     static QString etiquetaAmbiente();
     void aplicaEtiquetaAmbiente();

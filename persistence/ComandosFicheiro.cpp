@@ -129,10 +129,7 @@ void TFVestralOrvela::Abrir()
                           "Atenção!\r\nO NIF inserido não é igual ao da identidade que iniciou sessão."));
     } else {
         cSessaoIniciada = false;
-        BInicioSessao->setText(QStringLiteral("Iniciar sessão"));
-        BInicioSessao->setStyleSheet(
-            QStringLiteral("QPushButton { background: #2E8B57; color: white; font-weight: bold; "
-                           "border-radius: 4px; padding: 6px 14px; }"));
+        aplicaBotaoSessao(false);
         LContribuinte->clear();
         LEntidade->clear();
         LInfo->clear();
