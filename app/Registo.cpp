@@ -279,24 +279,29 @@ void TFVestralOrvela::criaSeparadores(QWidget *host)
     TIE = pg(TC, "TIE", QStringLiteral("Projeto com empresa constituída ou em regime de associação"));
     TabControl2 = innerTabs(b, TIE, QStringLiteral("TabControl2"));
 
-    auto areaBoxes = [&b](const char *prefix, int first, QList<QCheckBox *> &boxes, int top) {
-        for (int i = first; i < kAreas.size(); ++i) {
-            const int y = top + (i - first) * 28;
+    // The areas of one applicant type: a heading, one box per area, and the other-area
+    // caption and edit (named with the type's suffix). Returns the y of the other-area row.
+    auto areas = [&b](const char *prefix, int first, QList<QCheckBox *> &boxes, QCheckBox *&other,
+                      const QString &sufixo, QLabel *&caption, QLineEdit *&edit) {
+        heading(
+            b.text(QStringLiteral("LAreaProjeto") + sufixo, QStringLiteral("Área do projeto"), 20, 12, 400));
+        int y = 44;
+        for (int i = first; i < kAreas.size(); ++i, y += 28) {
             b.label(QStringLiteral("L%1%2").arg(QLatin1String(prefix)).arg(i), kAreas.at(i), 20, y, 420);
             boxes << b.check(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i), QString(), 452, y);
         }
-        return top + (kAreas.size() - first) * 28;
+        other = boxes.last();
+        caption =
+            b.label(QStringLiteral("LAE") + sufixo, QStringLiteral("Área onde se enquadra:"), 20, y + 4, 420);
+        edit = b.edit(QStringLiteral("EAreaEnquadra") + sufixo, 452, y + 4, 500,
+                      QStringLiteral("Área onde se enquadra"));
+        return y;
     };
 
     TabItem300 = pg(TabControl2, "TabItem300", QStringLiteral("Área do projeto"));
     scrollBox(b, TabItem300, QStringLiteral("ScrollBox300"));
     {
-        heading(b.text(QStringLiteral("LAreaProjeto"), QStringLiteral("Área do projeto"), 20, 12, 400));
-        int y = areaBoxes("CBAP", 1, CBAP, 44);
-        CBAP13 = CBAP.last();
-        LAE = b.label(QStringLiteral("LAE"), QStringLiteral("Área onde se enquadra:"), 20, y + 4, 420);
-        EAreaEnquadra =
-            b.edit(QStringLiteral("EAreaEnquadra"), 452, y + 4, 500, QStringLiteral("Área onde se enquadra"));
+        const int y = areas("CBAP", 1, CBAP, CBAP13, QString(), LAE, EAreaEnquadra);
         b.text(QStringLiteral("LDP"), QStringLiteral("Descrição resumida do projeto:"), 20, y + 44, 600);
         MDP = b.memo(QStringLiteral("MDP"), 20, y + 70, 932, 120,
                      QStringLiteral("Descrição resumida do projeto"));
@@ -382,12 +387,7 @@ void TFVestralOrvela::criaSeparadores(QWidget *host)
     TabItem8 = pg(TabControl3, "TabItem8", QStringLiteral("Área do projeto"));
     scrollBox(b, TabItem8, QStringLiteral("ScrollBox8"));
     {
-        heading(b.text(QStringLiteral("LAreaProjeto1"), QStringLiteral("Área do projeto"), 20, 12, 400));
-        int y = areaBoxes("CBAPa", 0, CBAPa, 44);
-        CBAPa13 = CBAPa.last();
-        LAE1 = b.label(QStringLiteral("LAE1"), QStringLiteral("Área onde se enquadra:"), 20, y + 4, 420);
-        EAreaEnquadra1 = b.edit(QStringLiteral("EAreaEnquadra1"), 452, y + 4, 500,
-                                QStringLiteral("Área onde se enquadra"));
+        const int y = areas("CBAPa", 0, CBAPa, CBAPa13, QStringLiteral("1"), LAE1, EAreaEnquadra1);
         b.text(QStringLiteral("LDescProj1"), QStringLiteral("Descrição resumida do projeto:"), 20, y + 44,
                600);
         MDescProj1 = b.memo(QStringLiteral("MDescProj1"), 20, y + 70, 932, 120,
@@ -431,12 +431,7 @@ void TFVestralOrvela::criaSeparadores(QWidget *host)
     TIN = pg(TC, "TIN", QStringLiteral("Projeto candidatos a utilização pontual"));
     scrollBox(b, TIN, QStringLiteral("ScrollBoxN"));
     {
-        heading(b.text(QStringLiteral("LAreaProjeto2"), QStringLiteral("Área do projeto"), 20, 12, 400));
-        int y = areaBoxes("CBAPb", 0, CBAPb, 44);
-        CBAPb13 = CBAPb.last();
-        LAE2 = b.label(QStringLiteral("LAE2"), QStringLiteral("Área onde se enquadra:"), 20, y + 4, 420);
-        EAreaEnquadra2 = b.edit(QStringLiteral("EAreaEnquadra2"), 452, y + 4, 500,
-                                QStringLiteral("Área onde se enquadra"));
+        const int y = areas("CBAPb", 0, CBAPb, CBAPb13, QStringLiteral("2"), LAE2, EAreaEnquadra2);
         // The days come before the jobs in the walk, as the error list shows them.
         b.label(QStringLiteral("LDU2"), QStringLiteral("Nº de dias de utilização pretendidos:"), 20, y + 76,
                 420);
