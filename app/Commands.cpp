@@ -1,20 +1,13 @@
 #include "Commands.h"
 
 #include "Dialogs.h"
-
-void Abort()
-{
-    throw SilentAbort();
-}
-
-QString errorText(const std::exception &e)
-{
-    if (auto *own = dynamic_cast<const OrvelaError *>(&e)) return own->text();
-    return QString::fromUtf8(e.what());
-}
+#include "OperacaoLonga.h"
 
 void runCommand(QWidget *parent, const std::function<void()> &handler)
 {
+    // A long operation processes events between its steps; a second command started then
+    // would interleave with it.
+    if (OperacaoLonga::emCurso()) return;
     try {
         handler();
     } catch (const SilentAbort &) {

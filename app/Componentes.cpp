@@ -4,6 +4,7 @@
 #include "Widgets.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -188,7 +189,200 @@ void setMemoText(QObject *memo, const QString &crlfText)
     }
 }
 
+namespace {
+
+// The selected item of a list box, or -1 when none is selected.
+int selectedRow(const QListWidget *list)
+{
+    const QListWidgetItem *current = list->currentItem();
+    if (current && current->isSelected()) return list->row(current);
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+TableRows tableRows(const DataSet *table)
+{
+    TableRows rows;
+    const QList<FieldDef> &fields = table->fields();
+    for (int row = 0; row < table->recordCount(); ++row) {
+        TableRow values;
+        for (int f = 0; f < fields.size(); ++f)
+            if (fields[f].type != FieldType::Lookup) values.insert(fields[f].name, table->value(row, f));
+        rows.append(values);
+    }
+    return rows;
+}
+
+void setTableRows(DataSet *table, const TableRows &rows)
+{
+    table->clearRows();
+    const QList<FieldDef> &fields = table->fields();
+    for (const TableRow &row : rows) {
+        QVariantList values;
+        for (const FieldDef &field : fields)
+            values.append(row.value(field.name));
+        table->appendRow(values);
+    }
+}
+
+// The checked button of an exclusive group refuses to be unchecked; a false must uncheck it
+// all the same.
+void setButtonChecked(QAbstractButton *button, bool checked)
+{
+    if (checked || !button->isChecked()) {
+        button->setChecked(checked);
+        return;
+    }
+    QButtonGroup *group = button->group();
+    const bool groupExclusive = group && group->exclusive();
+    const bool autoExclusive = button->autoExclusive();
+    if (groupExclusive) group->setExclusive(false);
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(autoExclusive);
+    if (groupExclusive) group->setExclusive(true);
+}
+
+} // namespace
+
+QVariant value(const QObject *c)
+{
+    switch (kind(c)) {
+    case Kind::Edit:
+        return static_cast<const QLineEdit *>(c)->text();
+    case Kind::Memo:
+        return memoText(c);
+    case Kind::Label:
+        return static_cast<const QLabel *>(c)->text();
+    case Kind::TabPage:
+        return static_cast<const TabPage *>(c)->caption();
+    case Kind::DateBox:
+        return static_cast<const DateBox *>(c)->dateValue();
+    case Kind::NumberBox:
+        // The box holds single precision; widened, 0.1 reads 0.100000001490116.
+        return static_cast<double>(static_cast<const NumberBox *>(c)->number());
+    case Kind::CheckBox:
+    case Kind::RadioButton:
+        return static_cast<const QAbstractButton *>(c)->isChecked();
+    case Kind::ComboBox:
+    case Kind::TypeSelector:
+        return static_cast<const QComboBox *>(c)->currentIndex();
+    case Kind::ProgressBar:
+        return static_cast<const QProgressBar *>(c)->value();
+    case Kind::ListBox: {
+        auto *list = static_cast<const QListWidget *>(c);
+        ListItems items;
+        for (int i = 0; i < list->count(); ++i)
+            items.items.append(list->item(i)->text());
+        items.selected = selectedRow(list);
+        return QVariant::fromValue(items);
+    }
+    case Kind::DataSet:
+        return QVariant::fromValue(tableRows(static_cast<const DataSet *>(c)));
+    default:
+        return QVariant();
+    }
+}
+
+void setValue(QObject *c, const QVariant &v)
+{
+    const Kind k = kind(c);
+    switch (k) {
+    case Kind::Edit:
+        if (v.canConvert<QString>()) static_cast<QLineEdit *>(c)->setText(v.toString());
+        break;
+    case Kind::Memo:
+        if (v.canConvert<QString>()) setMemoText(c, v.toString());
+        break;
+    case Kind::Label:
+        if (v.canConvert<QString>()) static_cast<QLabel *>(c)->setText(v.toString());
+        break;
+    case Kind::TabPage:
+        if (v.canConvert<QString>()) static_cast<TabPage *>(c)->setCaption(v.toString());
+        break;
+    case Kind::DateBox:
+        if (v.metaType().id() == QMetaType::QDate || !v.isValid())
+            static_cast<DateBox *>(c)->setDateValue(v.toDate());
+        break;
+    case Kind::NumberBox:
+        if (v.canConvert<double>()) static_cast<NumberBox *>(c)->setNumber(v.toDouble());
+        break;
+    case Kind::CheckBox:
+    case Kind::RadioButton:
+        setButtonChecked(static_cast<QAbstractButton *>(c), v.toBool());
+        break;
+    case Kind::ComboBox:
+    case Kind::TypeSelector: {
+        auto *combo = static_cast<QComboBox *>(c);
+        bool ok = false;
+        const int position = v.toInt(&ok);
+        if (ok && position >= -1 && position < combo->count()) combo->setCurrentIndex(position);
+        break;
+    }
+    case Kind::ProgressBar: {
+        bool ok = false;
+        const int position = v.toInt(&ok);
+        if (ok) static_cast<QProgressBar *>(c)->setValue(position);
+        break;
+    }
+    case Kind::ListBox: {
+        if (!v.canConvert<ListItems>()) break;
+        const ListItems items = v.value<ListItems>();
+        auto *list = static_cast<QListWidget *>(c);
+        // Only what changed is touched, so a selection survives an unchanged list.
+        QStringList current;
+        for (int i = 0; i < list->count(); ++i)
+            current.append(list->item(i)->text());
+        if (current.size() == items.items.size()) {
+            for (int i = 0; i < current.size(); ++i)
+                if (current[i] != items.items[i]) list->item(i)->setText(items.items[i]);
+        } else {
+            list->clear();
+            list->addItems(items.items);
+        }
+        if (items.selected != selectedRow(list)) {
+            if (items.selected >= 0 && items.selected < list->count())
+                list->setCurrentRow(items.selected);
+            else
+                list->clearSelection();
+        }
+        break;
+    }
+    case Kind::DataSet:
+        if (v.canConvert<TableRows>()) setTableRows(static_cast<DataSet *>(c), v.value<TableRows>());
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace Componentes
+
+RecordValues readRecord(const ComponentRegistry &registry)
+{
+    RecordValues values;
+    for (const QObject *c : registry.items()) {
+        const QVariant v = Componentes::value(c);
+        if (v.isValid()) values.set(c->objectName(), v);
+    }
+    return values;
+}
+
+void applyRecord(const ComponentRegistry &registry, const RecordValues &values, ApplyFailures failures)
+{
+    for (QObject *c : registry.items()) {
+        if (!values.contains(c->objectName())) continue;
+        if (failures == ApplyFailures::StopOnFailure) {
+            Componentes::setValue(c, values.value(c->objectName()));
+            continue;
+        }
+        try {
+            Componentes::setValue(c, values.value(c->objectName()));
+        } catch (const OrvelaError &) {
+            // Loading a file: a component that fails is skipped and the others still load.
+        }
+    }
+}
 
 QObject *ComponentRegistry::byName(const QString &name) const
 {

@@ -2,6 +2,8 @@
 // once for the generic walks (clear, read-only, validation, form-state file).
 #pragma once
 
+#include "RecordValues.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -72,6 +74,33 @@ void setChecked(QObject *component, bool checked);
 // Memo lines joined with CR LF, no line break after the last line.
 QString memoText(const QObject *memo);
 void setMemoText(QObject *memo, const QString &crlfText);
+
+// The value of one component, by its kind (see RecordValues.h); invalid for kinds that
+// hold no value of their own (panels, grids, buttons, images, the timer).
+QVariant value(const QObject *component);
+// Applies a value through the component's ordinary setter, so its change handlers run.
+// A value of the wrong type, or a position outside the combo's items, is ignored.
+void setValue(QObject *component, const QVariant &value);
+
+} // namespace Componentes
+
+class ComponentRegistry;
+
+// The whole record: every component that holds a value, keyed by its name.
+RecordValues readRecord(const ComponentRegistry &registry);
+
+// Applies the entries of `values` in creation order; components without an entry keep
+// their values. With SkipFailures, an error of one component (a change handler or a table
+// refusing a row) skips that component; with StopOnFailure it ends the apply.
+enum class ApplyFailures
+{
+    StopOnFailure,
+    SkipFailures
+};
+void applyRecord(const ComponentRegistry &registry, const RecordValues &values,
+                 ApplyFailures failures = ApplyFailures::StopOnFailure);
+
+namespace Componentes {
 
 } // namespace Componentes
 

@@ -62,10 +62,16 @@ void error(QWidget *parent, const QString &text)
     message(parent, Shown::Error, QMessageBox::Critical, text);
 }
 
-QString openFileName(QWidget *parent, const QString &caption, const QString &filter)
+QString openFileName(QWidget *parent, const QString &caption, const QString &filter,
+                     const QString &defaultSuffix)
 {
     if (script().on) return script().fileNames.isEmpty() ? QString() : script().fileNames.dequeue();
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    QFileDialog dialog(parent, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(defaultSuffix.startsWith(u'.') ? defaultSuffix.mid(1) : defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,

@@ -24,7 +24,8 @@ void warning(QWidget *parent, const QString &text);
 void error(QWidget *parent, const QString &text);
 
 // Empty string when the user cancels. `filter` is in Qt's form ("Data (*.dat)").
-QString openFileName(QWidget *parent, const QString &caption, const QString &filter);
+QString openFileName(QWidget *parent, const QString &caption, const QString &filter,
+                     const QString &defaultSuffix = QString());
 QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
                      const QString &defaultSuffix);
 

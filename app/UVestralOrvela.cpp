@@ -1,13 +1,16 @@
 #include "UVestralOrvela.h"
 
 #include "Commands.h"
-#include "Configuracoes.h"
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "FimEdicao.h"
+#include "LeituraConfiguracao.h"
 #include "Logotipos.h"
+#include "Niveis.h"
+#include "OperacaoLonga.h"
 #include "RecordBuilder.h"
-#include "ValidacaoCampos.h"
+#include "Versao.h"
 #include "Widgets.h"
 
 #include <QApplication>
@@ -38,7 +41,9 @@
 using Componentes::Kind;
 
 namespace {
-const QString kVersao = QStringLiteral("2.0.0.2");
+// The start-up read of the configuration is ignored when it fails: it must not hold the
+// window for the full time-outs of a command.
+const TransportTimeouts kLimitesArranque{1500, 1500, 3000, 3000};
 } // namespace
 
 TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
@@ -89,17 +94,19 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     CBAPa13Change();
     CBAPb13Change();
 
-    // Start-up.
+    // Start-up. The configuration is read once the window is shown (see showEvent).
+    OperacaoLonga::instalaEsperaServico();
     aplicaEtiquetaAmbiente();
     TC->hide();
-    vPermiteSubmissao = QStringLiteral("N");
+    vPermiteSubmissao = EstadoValidacao::NaoValidado;
+    m_configuracaoPendente = true;
     LimpaTudo();
     const int ano = QDate::currentDate().year();
     LNQn->setText(QString::number(ano));
     LNQn1->setText(QString::number(ano + 1));
     LNQn2->setText(QString::number(ano + 2));
     TabItem1->activate();
-    setAlturaPainelErros(17);
+    setAlturaPainelErros(kAlturaPainelFechado);
     Timer1->start();
 }
 
@@ -264,6 +271,7 @@ void TFVestralOrvela::criaRodape(QWidget *host)
     Label69->setStyleSheet(QStringLiteral("color: #DC143C; font-weight: bold;"));
     PB = b.make<QProgressBar>(QStringLiteral("PB"));
     PB->setMaximum(18);
+    PB->setValue(0); // an untouched bar stands at 0, not at Qt's "no position" -1
     PB->setTextVisible(false);
     strip->addWidget(Label69, 0, 0);
     strip->addWidget(PB, 0, 0);
@@ -286,7 +294,7 @@ void TFVestralOrvela::criaPainelErros(QWidget *host)
     RecordBuilder b(m_componentes, host);
     CalloutPanel1 = b.make<QFrame>(QStringLiteral("CalloutPanel1"));
     CalloutPanel1->setFrameShape(QFrame::StyledPanel);
-    CalloutPanel1->setMinimumHeight(17);
+    CalloutPanel1->setMinimumHeight(kAlturaPainelFechado);
     auto *layout = new QVBoxLayout(CalloutPanel1);
     layout->setContentsMargins(8, 0, 8, 4);
     layout->setSpacing(2);
@@ -299,7 +307,7 @@ void TFVestralOrvela::criaPainelErros(QWidget *host)
     BFechaPainelLog = b.make<QPushButton>(QStringLiteral("BFechaPainelLog"));
     BFechaPainelLog->setText(QStringLiteral("Fechar janela"));
     BFechaPainelLog->setFlat(true);
-    BFechaPainelLog->setMaximumHeight(17);
+    BFechaPainelLog->setMaximumHeight(kAlturaPainelFechado);
     topo->addWidget(LResultaValida, 1);
     topo->addWidget(BFechaPainelLog);
     layout->addLayout(topo);
@@ -315,12 +323,16 @@ void TFVestralOrvela::setAlturaPainelErros(int height)
 {
     m_alturaPainel = height;
     // Collapsed, the panel is only a bar under the splitter.
-    const bool aberto = height > 17;
+    mostraConteudoPainel(height > kAlturaPainelFechado);
+    const int total = Splitter1->height() > height ? Splitter1->height() : 600;
+    Splitter1->setSizes({total - height, height});
+}
+
+void TFVestralOrvela::mostraConteudoPainel(bool aberto)
+{
     for (QWidget *w : {static_cast<QWidget *>(LResultaValida), static_cast<QWidget *>(BFechaPainelLog),
                        static_cast<QWidget *>(ListBox15)})
         w->setVisible(aberto);
-    const int total = Splitter1->height() > height ? Splitter1->height() : 600;
-    Splitter1->setSizes({total - height, height});
 }
 
 void TFVestralOrvela::ligaComandos()
@@ -330,7 +342,14 @@ void TFVestralOrvela::ligaComandos()
     };
     connect(Image3, &ImageButton::clicked, this, comando(&TFVestralOrvela::Novo));
     connect(Image10, &ImageButton::clicked, this, &QWidget::close);
-    connect(BFechaPainelLog, &QPushButton::clicked, this, [this] { setAlturaPainelErros(17); });
+    connect(BFechaPainelLog, &QPushButton::clicked, this,
+            [this] { setAlturaPainelErros(kAlturaPainelFechado); });
+    // The entries stay after "Fechar janela": dragging the panel open shows them again.
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        const int altura = Splitter1->sizes().value(1);
+        if ((altura > kAlturaPainelFechado) != ListBox15->isVisible())
+            mostraConteudoPainel(altura > kAlturaPainelFechado);
+    });
 
     connect(PBTipo, &QComboBox::currentIndexChanged, this, &TFVestralOrvela::PBTipoChange);
     connect(RGEmp, &QRadioButton::toggled, this, &TFVestralOrvela::TipoEntidade);
@@ -409,16 +428,15 @@ void TFVestralOrvela::aplicaEtiquetaAmbiente()
 void TFVestralOrvela::aplicaBotaoSessao(bool aberta)
 {
     BInicioSessao->setText(aberta ? QStringLiteral("Terminar sessão") : QStringLiteral("Iniciar sessão"));
-    // Sea green to start a session, red to end it.
+    // The caption's colour: sea green to start a session, red to end it.
     BInicioSessao->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border-radius: 4px; "
-                       "padding: 6px 14px; }")
+        QStringLiteral("QPushButton { color: %1; font-weight: bold; padding: 6px 14px; }")
             .arg(aberta ? QStringLiteral("#FF0000") : QStringLiteral("#2E8B57")));
 }
 
 void TFVestralOrvela::Timer1Timer()
 {
-    versao = kVersao;
+    versao = QString::fromLatin1(kVersaoOrvela);
     LVersao->setText(QStringLiteral("(V") + versao + QStringLiteral(") - ") +
                      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
@@ -433,7 +451,7 @@ void TFVestralOrvela::Novo()
 void TFVestralOrvela::LimpaTudo()
 {
     // 1. The notice and the progress bar.
-    if (TipoUser < 2) {
+    if (!nivelBackOffice(TipoUser)) {
         Label69->show();
     } else {
         SoLeitura(false);
@@ -505,17 +523,36 @@ void TFVestralOrvela::LimpaTudo()
     if (cSessaoIniciada) TipoEntidade();
 
     // 9.
-    if (TipoUser > 1) SoLeitura(true);
+    if (nivelBackOffice(TipoUser)) SoLeitura(true);
 }
 
 void TFVestralOrvela::LeConfiguracaoFicheiros()
 {
+    // At start the window is shown first; showEvent reads the configuration then.
+    if (m_configuracaoPendente) return;
+    leConfiguracao(std::nullopt);
+}
+
+void TFVestralOrvela::leConfiguracao(const std::optional<TransportTimeouts> &limites)
+{
     // Any failure (no service, an error text, a reply that does not parse) leaves the
-    // filter as it was.
+    // filter as it was: the window must work without the service.
     try {
-        if (const std::optional<QString> tipos = readConfiguredFileTypes()) m_filtroDocumentos = *tipos;
-    } catch (...) {
+        if (const std::optional<QString> tipos = LeituraConfiguracao::tiposFicheiros(limites))
+            m_filtroDocumentos = *tipos;
+    } catch (const OrvelaError &) {
     }
+}
+
+void TFVestralOrvela::aplicaNivelUtilizador()
+{
+    const bool backOffice = nivelBackOffice(TipoUser);
+    Label5->setText(backOffice ? QStringLiteral("Abrir pasta") : QStringLiteral("Validar"));
+    Label6->setText(backOffice ? QStringLiteral("Entidades") : QStringLiteral("Submeter"));
+    Image5->setVisible(!backOffice);
+    Image5a->setVisible(backOffice);
+    Image6->setVisible(!backOffice);
+    Image6a->setVisible(backOffice);
 }
 
 void TFVestralOrvela::SoLeitura(bool Sim)
@@ -528,7 +565,13 @@ void TFVestralOrvela::SoLeitura(bool Sim)
 
 void TFVestralOrvela::closeEvent(QCloseEvent *event)
 {
-    if (Abriu && TipoUser < 2) {
+    // A long operation runs: the window closes when it has ended.
+    if (OperacaoLonga::emCurso()) {
+        event->ignore();
+        OperacaoLonga::quandoTerminar([this] { close(); });
+        return;
+    }
+    if (Abriu && !nivelBackOffice(TipoUser)) {
         const auto answer = Dialogs::confirm(
             this,
             QStringLiteral("Antes de sair deve gravar a informação.\r\nCaso não o tenha feito todos os dados "
@@ -543,6 +586,14 @@ void TFVestralOrvela::showEvent(QShowEvent *event)
 {
     Abriu = true;
     QMainWindow::showEvent(event);
+    if (m_configuracaoPendente) {
+        // After the first paint, and bounded: the window is up before the service answers.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_configuracaoPendente) return;
+            m_configuracaoPendente = false;
+            leConfiguracao(kLimitesArranque);
+        });
+    }
 }
 
 void TFVestralOrvela::changeEvent(QEvent *event)

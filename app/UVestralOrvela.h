@@ -3,9 +3,11 @@
 #pragma once
 
 #include "Componentes.h"
+#include "Endpoints.h"
 
 #include <QMainWindow>
 #include <QStringList>
+#include <optional>
 
 class DataSet;
 class DataSetGrid;
@@ -113,6 +115,13 @@ public:
     QString filtroDocumentos() const { return m_filtroDocumentos; }
     // Asks the service for the configured document types (clear operation, step 7).
     void LeConfiguracaoFicheiros();
+
+    // The layout of the current user level (TipoUser): the commands of toolbar places 5
+    // and 6 with their captions.
+    void aplicaNivelUtilizador();
+
+    // Height of the error panel when collapsed to a bar.
+    static constexpr int kAlturaPainelFechado = 17;
 
     // Height of the error panel as the layout asked for it.
     int alturaPainelErros() const { return m_alturaPainel; }
@@ -255,6 +264,8 @@ private:
     void ligaComandos();
     void aplicaModalidade(QRadioButton *button, NumberBox *own, NumberBox *other1, NumberBox *other2);
     void mostraBlocoEmpresa(bool show);
+    void mostraConteudoPainel(bool aberto);
+    void leConfiguracao(const std::optional<TransportTimeouts> &limites);
 
     ComponentRegistry m_componentes;
     QStringListModel *m_codigosCAE = nullptr;
@@ -262,5 +273,7 @@ private:
     DataSetGrid *m_grelhaCAE = nullptr;
     DataSetGrid *m_grelhaSocios = nullptr;
     QString m_filtroDocumentos;
-    int m_alturaPainel = 17;
+    int m_alturaPainel = kAlturaPainelFechado;
+    // The start's read of the configuration waits until the window is shown.
+    bool m_configuracaoPendente = false;
 };

@@ -1,5 +1,7 @@
 #include "Widgets.h"
 
+#include "Formatos.h"
+
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
@@ -26,11 +28,7 @@ void NumberBox::clear()
 
 QString DateBox::shortDateFormat()
 {
-    // The user's short date format, always with a four-digit year: a two-digit year would
-    // read a saved 2026 back as 1926.
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
+    return formatoDataCurta();
 }
 
 DateBox::DateBox(QWidget *parent) : QDateEdit(parent)
@@ -55,12 +53,12 @@ bool DateBox::isEmpty() const
 
 QString DateBox::dateText() const
 {
-    return isEmpty() ? QString() : QLocale().toString(date(), shortDateFormat());
+    return textoDataCurta(dateValue());
 }
 
 void DateBox::setDateText(const QString &text)
 {
-    setDateValue(QLocale().toDate(text.trimmed(), shortDateFormat()));
+    setDateValue(leDataCurta(text));
 }
 
 void DateBox::setDateValue(const QDate &d)

@@ -3,11 +3,13 @@
 
 #include "DataSet.h"
 #include "Dialogs.h"
+#include "Niveis.h"
 #include "SaveStateHelper.h"
 #include "UVestralOrvela.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +27,14 @@ void copiaNoServidor(TFVestralOrvela &) {}
 // The restore of a server copy (copies dialog, clear, restore); until it is built, Yes ends
 // the command without opening anything.
 void reporDoServidor(TFVestralOrvela &) {}
+
+// The default extension where the chosen name has none (a name typed with its folder, as in
+// "/a.b/proj", can come back without it): the side files need the extension to have a folder.
+QString comExtensao(const QString &fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
+    return fileName + kExtensaoDados;
+}
 
 QString posicao(const QComboBox *combo)
 {
@@ -57,7 +67,7 @@ void TFVestralOrvela::Gravacao()
     for (DataSet *ds : {DSEntidadesCAE, DSEntidadesEstruturaSociataria})
         ds->checkBrowseMode();
 
-    if (cSessaoIniciada && TipoUser <= 1 &&
+    if (cSessaoIniciada && !nivelBackOffice(TipoUser) &&
         Dialogs::confirm(this, QStringLiteral("Deseja fazer cópia no servidor?"), Dialogs::Answer::No) ==
             Dialogs::Answer::Yes) {
         copiaNoServidor(*this);
@@ -65,7 +75,7 @@ void TFVestralOrvela::Gravacao()
     }
 
     const QString fileName =
-        Dialogs::saveFileName(this, QStringLiteral("Gravar"), kFiltroDados, kExtensaoDados);
+        comExtensao(Dialogs::saveFileName(this, QStringLiteral("Gravar"), kFiltroDados, kExtensaoDados));
     if (fileName.isEmpty()) return;
 
     GravaDados();
@@ -94,14 +104,15 @@ void TFVestralOrvela::GravaDados()
 
 void TFVestralOrvela::Abrir()
 {
-    if (cSessaoIniciada && TipoUser <= 1 &&
+    if (cSessaoIniciada && !nivelBackOffice(TipoUser) &&
         Dialogs::confirm(this, QStringLiteral("Deseja repor do servidor?"), Dialogs::Answer::No) ==
             Dialogs::Answer::Yes) {
         reporDoServidor(*this);
         return;
     }
 
-    const QString fileName = Dialogs::openFileName(this, QStringLiteral("Abrir"), kFiltroDados);
+    const QString fileName =
+        Dialogs::openFileName(this, QStringLiteral("Abrir"), kFiltroDados, kExtensaoDados);
     if (fileName.isEmpty()) return;
 
     // The file carries the session area of the session in which it was saved.
@@ -136,9 +147,7 @@ void TFVestralOrvela::Abrir()
     }
 
     // And the captions of the user who saved it.
-    const bool candidato = TipoUser < 2;
-    Label5->setText(candidato ? QStringLiteral("Validar") : QStringLiteral("Abrir pasta"));
-    Label6->setText(candidato ? QStringLiteral("Submeter") : QStringLiteral("Entidades"));
+    aplicaNivelUtilizador();
 }
 
 void TFVestralOrvela::CarregaDados()
@@ -165,5 +174,5 @@ void TFVestralOrvela::CarregaDados()
     for (const QString &line : linhas(Memo6Es))
         if (!line.trimmed().isEmpty()) ListBox6->addItem(line);
 
-    if (TipoUser > 1) SoLeitura(true);
+    if (nivelBackOffice(TipoUser)) SoLeitura(true);
 }

@@ -2,7 +2,7 @@
 
 #include "Componentes.h"
 #include "DataSet.h"
-#include "JsonWriter.h"
+#include "FormStateText.h"
 #include "Widgets.h"
 
 #include <QAbstractButton>
@@ -65,80 +65,28 @@ bool prepareFolder(const QString &fileName, QString *folder, QString *error)
     return true;
 }
 
-// The selected item of a list box, or nullptr when none is selected.
-QListWidgetItem *selectedItem(const QListWidget *list)
+// What each kind of component writes as its member's "data".
+FormStateMember::Data memberData(Kind k)
 {
-    QListWidgetItem *current = list->currentItem();
-    if (current && current->isSelected()) return current;
-    const QList<QListWidgetItem *> selected = list->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
-}
-
-// The checked button of an exclusive group refuses to be unchecked; a loaded false must
-// uncheck it all the same.
-void setButtonChecked(QAbstractButton *button, bool checked)
-{
-    if (checked || !button->isChecked()) {
-        button->setChecked(checked);
-        return;
-    }
-    QButtonGroup *group = button->group();
-    const bool groupExclusive = group && group->exclusive();
-    const bool autoExclusive = button->autoExclusive();
-    if (groupExclusive) group->setExclusive(false);
-    button->setAutoExclusive(false);
-    button->setChecked(false);
-    button->setAutoExclusive(autoExclusive);
-    if (groupExclusive) group->setExclusive(true);
-}
-
-void writeData(JsonWriter &json, const QObject *c, Kind k)
-{
+    using Data = FormStateMember::Data;
     switch (k) {
     case Kind::Edit:
-        json.key(QStringLiteral("data"));
-        json.value(static_cast<const QLineEdit *>(c)->text());
-        break;
     case Kind::Memo:
-        json.key(QStringLiteral("data"));
-        json.value(Componentes::memoText(c));
-        break;
     case Kind::Label:
-        json.key(QStringLiteral("data"));
-        json.value(static_cast<const QLabel *>(c)->text());
-        break;
-    case Kind::DateBox:
-        json.key(QStringLiteral("data"));
-        json.value(static_cast<const DateBox *>(c)->dateText());
-        break;
     case Kind::TabPage:
-        json.key(QStringLiteral("data"));
-        json.value(static_cast<const TabPage *>(c)->caption());
-        break;
-    case Kind::ListBox: {
-        const QListWidgetItem *item = selectedItem(static_cast<const QListWidget *>(c));
-        json.key(QStringLiteral("data"));
-        json.value(item ? item->text() : QString());
-        break;
-    }
+        return Data::Text;
+    case Kind::DateBox:
+        return Data::Date;
+    case Kind::ListBox:
+        return Data::List;
     case Kind::CheckBox:
     case Kind::RadioButton:
-        json.key(QStringLiteral("data"));
-        json.value(static_cast<const QAbstractButton *>(c)->isChecked());
-        break;
+        return Data::Flag;
     case Kind::NumberBox:
-        // The box holds single precision; widened, 0.1 is written as 0.100000001490116.
-        json.key(QStringLiteral("data"));
-        json.value(static_cast<double>(static_cast<const NumberBox *>(c)->number()));
-        break;
+        return Data::Number;
     case Kind::ProgressBar:
-        json.key(QStringLiteral("data"));
-        json.value(static_cast<const QProgressBar *>(c)->value());
-        break;
     case Kind::TypeSelector:
-        json.key(QStringLiteral("data"));
-        json.value(static_cast<const QComboBox *>(c)->currentIndex());
-        break;
+        return Data::Position;
     case Kind::ComboBox:
     case Kind::Grid:
     case Kind::Panel:
@@ -146,75 +94,22 @@ void writeData(JsonWriter &json, const QObject *c, Kind k)
     case Kind::TabControl:
     case Kind::Splitter:
     case Kind::Timer:
-        // These expose no value of their own: the member holds the component's name.
-        json.key(QStringLiteral("data"));
-        json.value(c->objectName());
-        break;
-    case Kind::Image:
-    case Kind::Button:
-    case Kind::Other:
-    case Kind::DataSet:
-    case Kind::NonVisual:
-        break;
+        // These expose no value of their own in the file: the member holds the name.
+        return Data::Name;
+    default:
+        return Data::None;
     }
 }
 
-// Applies one member to its component through the component's ordinary setter. A value of the
-// wrong JSON type leaves the component as it is.
-void applyData(QObject *c, Kind k, const QJsonObject &member)
+// The visual components in creation order, each with what its member holds.
+QList<FormStateMember> formMembers(const ComponentRegistry &registry)
 {
-    const QJsonValue data = member.value(QLatin1String("data"));
-    switch (k) {
-    case Kind::CheckBox:
-    case Kind::RadioButton:
-        // Only true checks; false, a missing "data" or any other value unchecks.
-        setButtonChecked(static_cast<QAbstractButton *>(c), data.isBool() && data.toBool());
-        return;
-    case Kind::TypeSelector: {
-        if (!data.isDouble()) return;
-        auto *combo = static_cast<QComboBox *>(c);
-        const double d = data.toDouble();
-        if (d != std::floor(d) || d < -1 || d >= combo->count()) return;
-        combo->setCurrentIndex(static_cast<int>(d));
-        return;
+    QList<FormStateMember> members;
+    for (const QObject *c : registry.items()) {
+        const Kind k = Componentes::kind(c);
+        if (Componentes::isVisual(k)) members.append({c->objectName(), memberData(k)});
     }
-    case Kind::NumberBox:
-        if (data.isDouble()) static_cast<NumberBox *>(c)->setNumber(data.toDouble());
-        return;
-    case Kind::ProgressBar:
-        if (data.isDouble() && std::isfinite(data.toDouble()))
-            static_cast<QProgressBar *>(c)->setValue(static_cast<int>(std::lround(data.toDouble())));
-        return;
-    default:
-        break;
-    }
-
-    if (!data.isString()) return;
-    const QString text = data.toString();
-    switch (k) {
-    case Kind::Edit:
-        static_cast<QLineEdit *>(c)->setText(text);
-        break;
-    case Kind::Memo:
-        Componentes::setMemoText(c, text);
-        break;
-    case Kind::Label:
-        static_cast<QLabel *>(c)->setText(text);
-        break;
-    case Kind::DateBox:
-        static_cast<DateBox *>(c)->setDateText(text);
-        break;
-    case Kind::TabPage:
-        static_cast<TabPage *>(c)->setCaption(text);
-        break;
-    case Kind::ListBox:
-        // Only the selected item's text travels; the items themselves are not restored here.
-        if (QListWidgetItem *item = selectedItem(static_cast<QListWidget *>(c))) item->setText(text);
-        break;
-    default:
-        // Name-valued kinds, images and buttons: nothing to apply.
-        break;
-    }
+    return members;
 }
 
 struct StagedFile
@@ -250,18 +145,7 @@ QString TSaveStateHelper::sideFileFolder(const QString &fileName)
 
 QByteArray TSaveStateHelper::formStateJson() const
 {
-    JsonWriter json;
-    json.beginObject();
-    for (const QObject *c : m_registry.items()) {
-        const Kind k = Componentes::kind(c);
-        if (!Componentes::isVisual(k)) continue;
-        json.key(c->objectName());
-        json.beginObject();
-        writeData(json, c, k);
-        json.endObject();
-    }
-    json.endObject();
-    return json.data();
+    return writeFormState(formMembers(m_registry), readRecord(m_registry));
 }
 
 bool TSaveStateHelper::SaveFormState(const QString &fileName, QString *error)
@@ -380,26 +264,19 @@ bool TSaveStateHelper::LoadFormState(const QString &fileName, QString *error)
         }
     }
 
+    // The tables first: no change handler of a control reads their rows.
     for (QObject *c : m_registry.items()) {
-        const Kind k = Componentes::kind(c);
-        if (auto *dataSet = qobject_cast<DataSet *>(c)) {
-            const QString path = sideFilePath(folder, c);
-            if (!QFileInfo::exists(path)) continue; // the table keeps its rows
-            QString reason;
-            if (!dataSet->loadFromFile(path, &reason)) {
-                setReason(error, QStringLiteral("Não foi possível ler %1: %2").arg(nativePath(path), reason));
-                return false;
-            }
-            continue;
-        }
-        if (!Componentes::isVisual(k)) continue;
-        const QJsonValue member = root.value(c->objectName());
-        if (!member.isObject()) continue;
-        try {
-            applyData(c, k, member.toObject());
-        } catch (const std::exception &) {
-            // A change handler that fails skips this component only.
+        auto *dataSet = qobject_cast<DataSet *>(c);
+        if (!dataSet) continue;
+        const QString path = sideFilePath(folder, c);
+        if (!QFileInfo::exists(path)) continue; // the table keeps its rows
+        QString reason;
+        if (!dataSet->loadFromFile(path, &reason)) {
+            setReason(error, QStringLiteral("Não foi possível ler %1: %2").arg(nativePath(path), reason));
+            return false;
         }
     }
+    const RecordValues values = readFormState(root, formMembers(m_registry), readRecord(m_registry));
+    applyRecord(m_registry, values, ApplyFailures::SkipFailures);
     return true;
 }

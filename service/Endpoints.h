@@ -41,6 +41,8 @@ struct TransportTimeouts
     int connectMs = 10'000;
     int sendMs = 60'000;
     int receiveMs = 60'000;
+    // The whole exchange, sending and receiving; 0 for no limit beyond the ones above.
+    int totalMs = 0;
 };
 TransportTimeouts transportTimeouts();
 void setTransportTimeouts(const TransportTimeouts &timeouts);

@@ -61,8 +61,11 @@ template <typename Call> void IOrvela::invoke(Call &&call)
     const std::string url = u8(m_transport->URL());
     IOrvelaProxy proxy(soap);
     try {
-        if (call(proxy, soap, url.c_str()) != SOAP_OK) m_transport->fail();
+        int rc = SOAP_OK;
+        runCall([&] { rc = call(proxy, soap, url.c_str()); });
+        if (rc != SOAP_OK) m_transport->fail();
     } catch (...) {
+        // Frees what the call left on the context, then passes the error on unchanged.
         m_transport->release();
         throw;
     }

@@ -29,7 +29,9 @@ template <typename Call> void IOrvelaData::invoke(Call &&call)
     // The generated proxy borrows the transport's context and sets its own
     // namespace table on it.
     IOrvelaDataProxy proxy(soap);
-    if (call(proxy, url.c_str()) != SOAP_OK) m_transport->fail();
+    int rc = SOAP_OK;
+    runCall([&] { rc = call(proxy, url.c_str()); });
+    if (rc != SOAP_OK) m_transport->fail();
     m_transport->release();
 }
 

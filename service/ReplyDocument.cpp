@@ -28,8 +28,7 @@ QString parseErrorText(const QString &reason, int line, int position, const QStr
 } // namespace
 
 ReplyParseError::ReplyParseError(const QString &reason, int line, int position, const QString &sourceText)
-    : std::runtime_error(parseErrorText(reason, line, position, sourceText).toStdString()),
-      m_text(parseErrorText(reason, line, position, sourceText)), m_reason(reason), m_line(line),
+    : OrvelaError(parseErrorText(reason, line, position, sourceText)), m_reason(reason), m_line(line),
       m_position(position), m_sourceText(sourceText)
 {
 }

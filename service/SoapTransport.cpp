@@ -11,6 +11,12 @@
 
 namespace {
 
+CallRunner &callRunner()
+{
+    static CallRunner runner;
+    return runner;
+}
+
 // gSOAP: positive time-outs are seconds, negative ones microseconds.
 int gsoapTimeout(int ms)
 {
@@ -40,10 +46,11 @@ SoapTransport::~SoapTransport()
 
 struct soap *SoapTransport::prepare()
 {
-    const TransportTimeouts t = transportTimeouts();
+    const TransportTimeouts t = m_timeouts.value_or(transportTimeouts());
     m_soap->connect_timeout = gsoapTimeout(t.connectMs);
     m_soap->send_timeout = gsoapTimeout(t.sendMs);
     m_soap->recv_timeout = gsoapTimeout(t.receiveMs);
+    m_soap->transfer_timeout = gsoapTimeout(t.totalMs);
     // A fresh connection per call; nothing is kept between calls.
     soap_clr_omode(m_soap, SOAP_IO_KEEPALIVE);
     soap_clr_imode(m_soap, SOAP_IO_KEEPALIVE);
@@ -118,4 +125,17 @@ std::shared_ptr<SoapTransport> proxyTransport(bool UseWSDL, const QString &Addr,
     else
         transport->setURL(Addr.isEmpty() ? serviceUrl : Addr);
     return transport;
+}
+
+void setCallRunner(CallRunner runner)
+{
+    callRunner() = std::move(runner);
+}
+
+void runCall(const std::function<void()> &call)
+{
+    if (const CallRunner &runner = callRunner())
+        runner(call);
+    else
+        call();
 }

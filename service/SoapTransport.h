@@ -1,8 +1,12 @@
 // SOAP over HTTP: one gSOAP context and the URL it posts to.
 #pragma once
 
+#include "Endpoints.h"
+
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 struct soap;
 
@@ -16,6 +20,10 @@ public:
 
     QString URL() const { return m_url; }
     void setURL(const QString &url) { m_url = url; }
+
+    // Time-outs of this transport's calls instead of the program's (a call whose failure
+    // is ignored anyway must not hold the window for a minute).
+    void setTimeouts(const TransportTimeouts &timeouts) { m_timeouts = timeouts; }
 
     // The context, prepared for one call to URL(): time-outs, TLS for https.
     // Throws ServiceError when TLS cannot be set up.
@@ -32,7 +40,16 @@ private:
     struct soap *m_soap;
     QString m_url;
     bool m_tlsReady = false;
+    std::optional<TransportTimeouts> m_timeouts;
 };
+
+// How a blocking call waits for its reply. The call runs where the runner runs it; the
+// default runs it at once on the calling thread. The program installs a runner that moves
+// the exchange off the window's thread and keeps the window painting meanwhile; the caller
+// still continues only after the reply. A runner passes on what the call throws.
+using CallRunner = std::function<void(const std::function<void()> &call)>;
+void setCallRunner(CallRunner runner);
+void runCall(const std::function<void()> &call);
 
 // The text of the context's last failure: the fault string of a SOAP fault, or
 // the transport error.

@@ -3,6 +3,7 @@
 
 #include "DataSet.h"
 #include "FieldValidators.h"
+#include "Niveis.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
 
@@ -21,6 +22,10 @@
 using Componentes::Kind;
 
 namespace {
+
+// Heights of the error panel for the result line alone and with the list of errors.
+constexpr int kAlturaPainelSemErros = 130;
+constexpr int kAlturaPainelComErros = 200;
 
 bool examinado(Kind k)
 {
@@ -65,8 +70,8 @@ void TFVestralOrvela::Valida()
     ListBox15->clear();
     ListBox16->clear();
     ListBox17->clear();
-    setAlturaPainelErros(17);
-    vPermiteSubmissao = QStringLiteral("E");
+    setAlturaPainelErros(kAlturaPainelFechado);
+    vPermiteSubmissao = EstadoValidacao::ComErros;
 
     auto entrada = [this](const QString &message, const QString &kindName, int position) {
         ListBox15->addItem(message);
@@ -155,18 +160,18 @@ void TFVestralOrvela::Valida()
 
     const int n = ListBox15->count();
     if (n == 0) {
-        setAlturaPainelErros(130);
+        setAlturaPainelErros(kAlturaPainelSemErros);
         LResultaValida->setText(QStringLiteral("Validação efetuada sem erros!"));
         pintaResultado(LResultaValida, QColor(0x00, 0x80, 0x00));
-        vPermiteSubmissao = QStringLiteral("S");
+        vPermiteSubmissao = EstadoValidacao::SemErros;
         return;
     }
-    setAlturaPainelErros(200);
+    setAlturaPainelErros(kAlturaPainelComErros);
     LResultaValida->setText(
         n == 1 ? QStringLiteral("Existe 1 erro (clique na linha para corrigir erro):")
                : QStringLiteral("Existem %1 erros (clique em cada linha para corrigir erro):").arg(n));
     pintaResultado(LResultaValida, QColor(0xFF, 0x00, 0x00));
-    vPermiteSubmissao = QStringLiteral("E");
+    vPermiteSubmissao = EstadoValidacao::ComErros;
 }
 
 void TFVestralOrvela::ListBox15Click()

@@ -1,13 +1,6 @@
-// The red "!" marks beside the NIF, NIPC, e-mail and postal-code fields, set as the user
-// leaves a field.
-
-#include "ValidacaoCampos.h"
-
-#include "FieldValidators.h"
-#include "UVestralOrvela.h"
+#include "FimEdicao.h"
 
 #include <QFocusEvent>
-#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -42,26 +35,4 @@ private:
 void aoTerminarEdicao(QLineEdit *edit, const std::function<void()> &handler)
 {
     new FimEdicao(edit, handler);
-}
-
-void TFVestralOrvela::ENIFValidate()
-{
-    ErroENIF->setVisible(nifMarkVisible(ENIF->text()));
-}
-
-void TFVestralOrvela::ENIPCValidate()
-{
-    ErroENIPC->setVisible(nifMarkVisible(ENIPC->text()));
-}
-
-// Also run when the professional-situation field is left.
-void TFVestralOrvela::EEmailValidate()
-{
-    ErroEEmail->setVisible(emailMarkVisible(EEmail->text()));
-}
-
-void TFVestralOrvela::EDescricaoCodigoPostalValidate()
-{
-    ErroECodigoPostal->setVisible(postalCodeMarkVisible(ECodigoPostal1->text(), ECodigoPostal2->text(),
-                                                        EDescricaoCodigoPostal->text()));
 }

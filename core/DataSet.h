@@ -2,6 +2,8 @@
 // states of a form program's data sets. Grids show it through DataSetModel.
 #pragma once
 
+#include "Erros.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -44,14 +46,10 @@ struct FieldDef
 };
 
 // Raised by post() and setFieldValue() with a message the user can read.
-class DataSetError : public std::runtime_error
+class DataSetError : public OrvelaError
 {
 public:
-    explicit DataSetError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
+    using OrvelaError::OrvelaError;
 };
 
 // One stored row as a filter sees it (filters run on every row, visible or not).
