@@ -1,7 +1,9 @@
 # The peer's response carries its result as the response element's single
 # child; its name is the peer's business. soapcpp2 matches that child by the
 # name "return"; where the response has no other member, reading is relaxed to
-# accept any name. Responses with several members keep matching by name.
+# accept any name but rpc:result, the element by which a SOAP 1.2 peer names its
+# result (orvela_result_tag skips it). Responses with several members keep
+# matching by name and ignore rpc:result as an unknown element.
 # Usage: cmake -DFILE=<generated C.cpp> -P relax_result.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -30,6 +32,6 @@ function(relax needle replacement)
 endfunction()
 
 file(READ "${FILE}" text)
-relax("(soap, \"return\", &a->return_," "(soap, NULL, &a->return_,")
-relax("a->return_.soap_in(soap, \"return\"," "a->return_.soap_in(soap, NULL,")
-file(WRITE "${FILE}" "${text}")
+relax("(soap, \"return\", &a->return_," "(soap, orvela_result_tag(soap), &a->return_,")
+relax("a->return_.soap_in(soap, \"return\"," "a->return_.soap_in(soap, orvela_result_tag(soap),")
+file(WRITE "${FILE}" "struct soap;\nconst char *orvela_result_tag(struct soap *soap);\n${text}")

@@ -20,6 +20,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using Call = std::function<QVariant()>;
 Q_DECLARE_METATYPE(Call)
@@ -124,6 +125,22 @@ QByteArray fileReply(const QByteArray &operation, const QByteArray &child)
 {
     return ScriptedServer::http(200, "text/xml; charset=utf-8",
                                 ScriptedServer::soap11(ScriptedServer::response(FileNs, operation, child)));
+}
+
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream z{};
+    // 15 + 16: the gzip wrapper rather than zlib's.
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(int(z.total_out));
+    deflateEnd(&z);
+    return out;
 }
 
 QByteArray allByteValues()
@@ -291,6 +308,12 @@ void TestService::requestOnTheWire_data()
         << QStringList{"NIF:xsd:string:501234567", "id:xsd:string:T003", "Contador:xsd:int:2",
                        "Copia:xsd:int:7"}
         << QVariant(QString());
+    QTest::newRow("EnviamailPwd, Boolean result after rpc:result")
+        << true << Call([] { return QVariant(GetIOrvelaData()->EnviamailPwd("501234567", "a@b.pt")); })
+        << QByteArray(R"(<rpc:result xmlns:rpc="http://www.w3.org/2003/05/soap-rpc">return</rpc:result>)"
+                      "<return xsi:type=\"xsd:boolean\">true</return>")
+        << "EnviamailPwd" << QStringList{"NIF:xsd:string:501234567", "Email:xsd:string:a@b.pt"}
+        << QVariant(true);
     QTest::newRow("EnviamailPwd, Boolean result")
         << true << Call([] { return QVariant(GetIOrvelaData()->EnviamailPwd("501234567", "a@b.pt")); })
         << QByteArray("<return xsi:type=\"xsd:boolean\">true</return>") << "EnviamailPwd"
@@ -380,6 +403,19 @@ void TestService::replies_data()
     QTest::newRow("normal") << dataReply("LeTabela", stringResult("&lt;a/&gt;")) << false << "<a/>";
     QTest::newRow("empty element") << dataReply("LeTabela", "<return xsi:type=\"xsd:string\"/>") << false
                                    << "";
+    // A SOAP 1.2 peer may name its result in rpc:result, before or after it.
+    const QByteArray rpcResult =
+        R"(<rpc:result xmlns:rpc="http://www.w3.org/2003/05/soap-rpc">return</rpc:result>)";
+    QTest::newRow("rpc:result first")
+        << dataReply("LeTabela", rpcResult + stringResult("&lt;a/&gt;")) << false << "<a/>";
+    QTest::newRow("rpc:result last") << dataReply("LeTabela", stringResult("&lt;a/&gt;") + rpcResult) << false
+                                     << "<a/>";
+    QTest::newRow("gzip-compressed reply")
+        << ScriptedServer::http(200, "application/soap+xml; charset=utf-8",
+                                gzip(ScriptedServer::soap12(ScriptedServer::response(
+                                    DataNs, "LeTabela", stringResult("&lt;z/&gt;")))),
+                                "Content-Encoding: gzip\r\n")
+        << false << "<z/>";
     QTest::newRow("SOAP 1.2 fault, HTTP 500")
         << ScriptedServer::http(500, "application/soap+xml; charset=utf-8",
                                 ScriptedServer::soap12Fault("Tabela desconhecida: X"))
