@@ -15,6 +15,7 @@ using Leitor = std::function<std::optional<QString>(const std::optional<Transpor
 
 // An empty function restores the service.
 void setLeitor(Leitor leitor);
+Leitor leitor();
 
 std::optional<QString> tiposFicheiros(const std::optional<TransportTimeouts> &limites = std::nullopt);
 

@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 
 namespace {
 constexpr int kRowHeight = 24;
@@ -55,10 +54,7 @@ QLineEdit *RecordBuilder::edit(const QString &name, int x, int y, int width, con
     auto *e = make<QLineEdit>(name);
     e->setGeometry(x, y, width, kRowHeight);
     if (maxLength > 0) e->setMaxLength(maxLength);
-    if (!allowed.isEmpty()) {
-        const QRegularExpression re(QStringLiteral("[%1]*").arg(QRegularExpression::escape(allowed)));
-        e->setValidator(new QRegularExpressionValidator(re, e));
-    }
+    if (!allowed.isEmpty()) aplicaFiltroCaracteres(e, allowed);
     applyRequired(e, hint, required);
     return e;
 }

@@ -2,10 +2,21 @@
 
 #include "Formatos.h"
 
+#include <QAction>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
+
+#include <memory>
 
 NumberBox::NumberBox(QWidget *parent) : QDoubleSpinBox(parent)
 {
@@ -39,6 +50,26 @@ DateBox::DateBox(QWidget *parent) : QDateEdit(parent)
     // The minimum date stands for "no date" and shows as nothing.
     setSpecialValueText(QStringLiteral(" "));
     clearDate();
+    // The calendar of an empty box opens on today's month, not on the empty marker's.
+    calendarWidget()->installEventFilter(this);
+}
+
+void DateBox::stepBy(int steps)
+{
+    if (isEmpty()) {
+        setDate(QDate::currentDate());
+        return;
+    }
+    QDateEdit::stepBy(steps);
+}
+
+bool DateBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == calendarWidget() && event->type() == QEvent::Show && isEmpty()) {
+        const QDate today = QDate::currentDate();
+        calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 QDate DateBox::emptyMarker()
@@ -76,10 +107,109 @@ void DateBox::clearDate()
     setDate(emptyMarker());
 }
 
+namespace {
+
+// Pasting into a filtered edit: the keyboard, the context menu and the middle button.
+class ColaFiltrado : public QObject
+{
+public:
+    ColaFiltrado(QLineEdit *edit, const QString &permitidos) : QObject(edit), m_permitidos(permitidos) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *edit = static_cast<QLineEdit *>(watched);
+        if (edit->isReadOnly()) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+                cola(edit, QClipboard::Clipboard);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection()) {
+                cola(edit, QClipboard::Selection);
+                return true;
+            }
+            break;
+        case QEvent::ContextMenu: {
+            std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+            if (auto *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
+                paste->disconnect();
+                connect(paste, &QAction::triggered, edit,
+                        [this, edit] { cola(edit, QClipboard::Clipboard); });
+            }
+            menu->exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void cola(QLineEdit *edit, QClipboard::Mode mode) const
+    {
+        edit->insert(filtraCaracteres(QGuiApplication::clipboard()->text(mode), m_permitidos));
+    }
+
+    QString m_permitidos;
+};
+
+} // namespace
+
+QString filtraCaracteres(const QString &text, const QString &permitidos)
+{
+    QString kept;
+    for (const QChar c : text)
+        if (permitidos.contains(c)) kept.append(c);
+    return kept;
+}
+
+void aplicaFiltroCaracteres(QLineEdit *edit, const QString &permitidos)
+{
+    const QRegularExpression re(QStringLiteral("[%1]*").arg(QRegularExpression::escape(permitidos)));
+    edit->setValidator(new QRegularExpressionValidator(re, edit));
+    edit->installEventFilter(new ColaFiltrado(edit, permitidos));
+}
+
+namespace {
+
+// Lays out a tab bar's tabs again now. Qt loses a visibility change of a tab made while the
+// bar is hidden (a later change of another tab clears the pending layout), which leaves a
+// visible tab with no place on the bar: it is neither drawn nor clickable.
+void refazBarra(QTabBar *bar)
+{
+    if (bar->count() > 0 && bar->isVisible()) bar->setTabText(0, bar->tabText(0));
+}
+
+class RefazAoMostrar : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) refazBarra(static_cast<QTabBar *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 TabPage::TabPage(QTabWidget *tabs, const QString &name, const QString &caption) : QWidget(tabs), m_tabs(tabs)
 {
     setObjectName(name);
     tabs->addTab(this, caption);
+    QTabBar *bar = tabs->tabBar();
+    if (!bar->property("orvelaRefazAoMostrar").toBool()) {
+        bar->setProperty("orvelaRefazAoMostrar", true);
+        bar->installEventFilter(new RefazAoMostrar(bar));
+    }
 }
 
 QString TabPage::caption() const
@@ -95,7 +225,9 @@ void TabPage::setCaption(const QString &caption)
 void TabPage::setPageVisible(bool visible)
 {
     m_visible = visible;
-    if (m_tabs) m_tabs->setTabVisible(m_tabs->indexOf(this), visible);
+    if (!m_tabs) return;
+    m_tabs->setTabVisible(m_tabs->indexOf(this), visible);
+    refazBarra(m_tabs->tabBar());
 }
 
 void TabPage::activate()

@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
+class QLineEdit;
+
 // A number box holds a single-precision value within a range, with a number of decimals.
 class NumberBox : public QDoubleSpinBox
 {
@@ -40,7 +42,21 @@ public:
 
     static QDate emptyMarker();
     static QString shortDateFormat();
+
+    // An empty box steps from today, not from its empty marker.
+    void stepBy(int steps) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
+
+// The character filter of an edit: only the allowed characters can be typed, and a pasted
+// text keeps its allowed characters and drops the rest, as a character filter does ("123 456
+// 789" pasted into a digits-only field gives "123456789"). Texts set by the program are not
+// filtered.
+void aplicaFiltroCaracteres(QLineEdit *edit, const QString &permitidos);
+// The allowed characters of `text`, in order.
+QString filtraCaracteres(const QString &text, const QString &permitidos);
 
 // A tab page with its own visible flag, independent of which page is current.
 class TabPage : public QWidget

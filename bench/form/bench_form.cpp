@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Dialogs::setScripted(true);
     QTemporaryDir pasta;
-    const FormularioTeste::ServicoRecusado servico; // no name lookup while windows are built
+    const ProgramaTeste programa; // no service call while windows are built
 
     TFVestralOrvela w;
     FormularioTeste::paraRelogio(w);

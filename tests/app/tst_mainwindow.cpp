@@ -1,15 +1,17 @@
 // The main window driven headless: start-up, the clear operation, read-only mode, the
 // applicant layouts and the grids.
 
-#include "Endpoints.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "Dialogs.h"
+#include "Endpoints.h"
+#include "ProgramaTeste.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -67,19 +69,15 @@ class TstMainWindow : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_pasta.isValid());
-        setProgramFolder(m_pasta.path());
-        // The clear operation asks the service for its configuration: refused at once here.
-        QFile ini(m_pasta.filePath(QStringLiteral("Orvela.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[endpoints]\nproduction=http://127.0.0.1:1\nlocal=http://127.0.0.1:1\ndemo=http://127.0.0.1:1\n");
+        // No marker file: the environment tests add their own.
+        m_programa = std::make_unique<ProgramaTeste>(QString());
         Dialogs::setScripted(true);
     }
     void init() { Dialogs::clearScript(); }
     void cleanup()
     {
-        QFile::remove(m_pasta.filePath(QStringLiteral("Demo.cfg")));
-        QFile::remove(m_pasta.filePath(QStringLiteral("Local.cfg")));
+        QFile::remove(QDir(m_programa->path()).filePath(QStringLiteral("Demo.cfg")));
+        QFile::remove(QDir(m_programa->path()).filePath(QStringLiteral("Local.cfg")));
     }
 
     void startUpState();
@@ -106,7 +104,7 @@ private slots:
     void gridColumns();
 
 private:
-    QTemporaryDir m_pasta;
+    std::unique_ptr<ProgramaTeste> m_programa;
 };
 
 void TstMainWindow::startUpState()
@@ -192,7 +190,7 @@ void TstMainWindow::environmentTag()
     QFETCH(QStringList, markers);
     QFETCH(QString, tag);
     for (const QString &m : markers) {
-        QFile f(m_pasta.filePath(m));
+        QFile f(QDir(m_programa->path()).filePath(m));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     auto w = novaJanela();

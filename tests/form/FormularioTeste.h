@@ -6,6 +6,7 @@
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "ProgramaTeste.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
 
@@ -30,28 +31,6 @@ enum class Tipo
     Associacao,
     SemEmpresa,
     Pontual
-};
-
-// Points the program at a folder whose marker file chooses an endpoint that refuses at once:
-// the clear operation of every window asks the service for its configuration, and a test
-// must neither reach out to a real host nor wait for a name lookup to time out.
-class ServicoRecusado
-{
-public:
-    explicit ServicoRecusado(const QString &marker = QStringLiteral("Local.cfg"))
-    {
-        QFile(m_dir.filePath(marker)).open(QIODevice::WriteOnly);
-        QFile ini(m_dir.filePath(QStringLiteral("Orvela.ini")));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[endpoints]\nproduction=http://127.0.0.1:1/orvela\nlocal=http://127.0.0.1:1/orvela\n"
-                      "demo=http://127.0.0.1:1/orvela\n");
-        setProgramFolder(m_dir.path());
-    }
-    ~ServicoRecusado() { setProgramFolder(QString()); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 // A window that stays still: the clock would change the status line between two readings.

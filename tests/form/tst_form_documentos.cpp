@@ -53,7 +53,7 @@ private:
     QPushButton *botaoRemove(TFVestralOrvela &w, QListWidget *lista);
 
     QTemporaryDir m_dir;
-    std::unique_ptr<ServicoRecusado> m_servico;
+    std::unique_ptr<ProgramaTeste> m_programa;
 };
 
 std::unique_ptr<TFVestralOrvela> TestFormDocumentos::janela()
@@ -86,7 +86,7 @@ QPushButton *TestFormDocumentos::botaoRemove(TFVestralOrvela &w, QListWidget *li
 
 void TestFormDocumentos::initTestCase()
 {
-    m_servico = std::make_unique<ServicoRecusado>();
+    m_programa = std::make_unique<ProgramaTeste>();
     QVERIFY(m_dir.isValid());
     Dialogs::setScripted(true);
 }

@@ -51,7 +51,7 @@ private:
     void escreveJson(const QString &fileName, const QJsonObject &root);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ServicoRecusado> m_servico;
+    std::unique_ptr<ProgramaTeste> m_programa;
 };
 
 std::unique_ptr<TFVestralOrvela> TestFormFicheiro::janela()
@@ -92,7 +92,7 @@ void TestFormFicheiro::escreveJson(const QString &fileName, const QJsonObject &r
 
 void TestFormFicheiro::initTestCase()
 {
-    m_servico = std::make_unique<ServicoRecusado>();
+    m_programa = std::make_unique<ProgramaTeste>();
     Dialogs::setScripted(true);
 }
 
@@ -204,12 +204,12 @@ void TestFormFicheiro::yearCaptionsAndEnvironmentTag()
     // This machine is a demonstration one.
     std::unique_ptr<TFVestralOrvela> w2;
     {
-        const ServicoRecusado demo(QStringLiteral("Demo.cfg"));
+        const ProgramaTeste demo(QStringLiteral("Demo.cfg"));
         w2 = janela();
         w2->StyleTextObject1->clear();
         abre(*w2, fileName);
     }
-    setProgramFolder(m_servico->path());
+    setProgramFolder(m_programa->path());
 
     QCOMPARE(w2->LNQn->text(), QStringLiteral("2020"));
     QCOMPARE(w2->LNQn1->text(), QStringLiteral("2021"));

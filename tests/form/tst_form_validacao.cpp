@@ -42,7 +42,7 @@ private:
     std::unique_ptr<TFVestralOrvela> janela();
     // Each entry as "message | kind | control name".
     QStringList entradas(const TFVestralOrvela &w);
-    std::unique_ptr<ServicoRecusado> m_servico;
+    std::unique_ptr<ProgramaTeste> m_programa;
 };
 
 std::unique_ptr<TFVestralOrvela> TestFormValidacao::janela()
@@ -68,7 +68,7 @@ QStringList TestFormValidacao::entradas(const TFVestralOrvela &w)
 
 void TestFormValidacao::initTestCase()
 {
-    m_servico = std::make_unique<ServicoRecusado>();
+    m_programa = std::make_unique<ProgramaTeste>();
     Dialogs::setScripted(true);
 }
 
