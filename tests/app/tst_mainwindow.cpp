@@ -5,11 +5,15 @@
 #include "DataSetModel.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "LeituraConfiguracao.h"
 #include "ProgramaTeste.h"
+#include "SaveStateHelper.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -102,6 +108,15 @@ private slots:
     void secondaryCodes();
     void shareholders();
     void gridColumns();
+    void everyVisibleTabHasItsPlace_data();
+    void everyVisibleTabHasItsPlace();
+    void pasteKeepsTheAllowedCharacters_data();
+    void pasteKeepsTheAllowedCharacters();
+    void emptyDateBoxStartsToday();
+    void errorPanelReopensWithItsEntries();
+    void sessionButtonColoursTheCaption();
+    void untouchedProgressBarStandsAtZero();
+    void configurationReadAfterTheWindowIsShown();
 
 private:
     std::unique_ptr<ProgramaTeste> m_programa;
@@ -668,3 +683,163 @@ void TstMainWindow::gridColumns()
 
 QTEST_MAIN(TstMainWindow)
 #include "tst_mainwindow.moc"
+
+void TstMainWindow::everyVisibleTabHasItsPlace_data()
+{
+    QTest::addColumn<QList<int>>("tipos");
+    QTest::newRow("S then E") << QList<int>{1, 0};
+    QTest::newRow("N then S") << QList<int>{2, 1};
+    QTest::newRow("E then N then E") << QList<int>{0, 2, 0};
+    QTest::newRow("S, N, E, S") << QList<int>{1, 2, 0, 1};
+    QTest::newRow("E, S, E") << QList<int>{0, 1, 0};
+}
+
+void TstMainWindow::everyVisibleTabHasItsPlace()
+{
+    QFETCH(QList<int>, tipos);
+    auto w = novaJanela();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    for (int tipo : tipos) {
+        w->PBTipo->setCurrentIndex(tipo);
+        if (tipo == 0) w->RGEmp->setChecked(true);
+        QApplication::processEvents();
+    }
+    for (QTabWidget *tabs : {w->TC, w->TabControl1, w->TabControl2, w->TabControl3}) {
+        if (!tabs->isVisible()) continue;
+        QTabBar *bar = tabs->tabBar();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i)) continue;
+            const QRect r = bar->tabRect(i);
+            const QString where = tabs->objectName() + QLatin1Char('/') + tabs->tabText(i);
+            QVERIFY2(!r.isEmpty(), qPrintable(where));
+            QVERIFY2(bar->rect().contains(r.center()), qPrintable(where));
+            QVERIFY2(bar->tabAt(r.center()) == i, qPrintable(where));
+        }
+    }
+}
+
+void TstMainWindow::pasteKeepsTheAllowedCharacters_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("colado");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("NIF with blanks") << "ENIF"
+                                     << "123 456 789"
+                                     << "123456789";
+    QTest::newRow("NIF with dots, cut to its length") << "ENIF"
+                                                      << "12.345.678.901"
+                                                      << "123456789";
+    QTest::newRow("postal code") << "ECodigoPostal1"
+                                 << "4 000"
+                                 << "4000";
+    QTest::newRow("nothing allowed") << "ENIF"
+                                     << "abc"
+                                     << "";
+}
+
+void TstMainWindow::pasteKeepsTheAllowedCharacters()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, colado);
+    QFETCH(QString, esperado);
+    auto w = novaJanela();
+    auto *edit = w->findChild<QLineEdit *>(campo);
+    QVERIFY(edit);
+    QGuiApplication::clipboard()->setText(colado);
+    edit->setFocus();
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QCOMPARE(edit->text(), esperado);
+    // Typed characters outside the set are still refused; texts set by the program stay.
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    QCOMPARE(edit->text(), esperado);
+    edit->setText(QStringLiteral("../x"));
+    QCOMPARE(edit->text(), QStringLiteral("../x"));
+}
+
+void TstMainWindow::emptyDateBoxStartsToday()
+{
+    auto holder = std::make_unique<QWidget>();
+    auto *box = new DateBox(holder.get());
+    box->resize(160, 26);
+    holder->show();
+    QVERIFY(QTest::qWaitForWindowExposed(holder.get()));
+    QVERIFY(box->isEmpty());
+    // The user opens the calendar with the box's arrow.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    QTRY_VERIFY(box->calendarWidget()->isVisible());
+    const QDate today = QDate::currentDate();
+    QCOMPARE(box->calendarWidget()->yearShown(), today.year());
+    QCOMPARE(box->calendarWidget()->monthShown(), today.month());
+    QVERIFY(box->isEmpty()); // opening is not choosing
+    box->calendarWidget()->window()->hide();
+    box->stepBy(1);
+    QCOMPARE(box->dateValue(), today);
+    box->stepBy(1);
+    QCOMPARE(box->dateValue(), today.addDays(1));
+}
+
+void TstMainWindow::errorPanelReopensWithItsEntries()
+{
+    auto w = novaJanela();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->PBTipo->setCurrentIndex(2);
+    w->Valida();
+    const int entradas = w->ListBox15->count();
+    QVERIFY(entradas > 0);
+    QVERIFY(w->ListBox15->isVisible());
+    w->BFechaPainelLog->click();
+    QVERIFY(!w->ListBox15->isVisible());
+    // The user drags the splitter open again.
+    const int total = w->Splitter1->height();
+    w->Splitter1->setSizes({total - 150, 150});
+    emit w->Splitter1->splitterMoved(total - 150, 1);
+    QVERIFY(w->ListBox15->isVisible());
+    QVERIFY(w->LResultaValida->isVisible());
+    QCOMPARE(w->ListBox15->count(), entradas);
+}
+
+void TstMainWindow::sessionButtonColoursTheCaption()
+{
+    auto w = novaJanela();
+    QVERIFY(w->BInicioSessao->styleSheet().contains(QStringLiteral("color: #2E8B57")));
+    QVERIFY(!w->BInicioSessao->styleSheet().contains(QStringLiteral("background")));
+    w->aplicaBotaoSessao(true);
+    QCOMPARE(w->BInicioSessao->text(), QStringLiteral("Terminar sessão"));
+    QVERIFY(w->BInicioSessao->styleSheet().contains(QStringLiteral("color: #FF0000")));
+    QVERIFY(!w->BInicioSessao->styleSheet().contains(QStringLiteral("background")));
+}
+
+void TstMainWindow::untouchedProgressBarStandsAtZero()
+{
+    auto w = novaJanela();
+    QCOMPARE(w->PB->value(), 0);
+    QVERIFY(TSaveStateHelper(w->componentes()).formStateJson().contains(R"("PB":{"data":0})"));
+}
+
+void TstMainWindow::configurationReadAfterTheWindowIsShown()
+{
+    // A service that never answers must not hold the window: the read waits for the first
+    // paint and is bounded by a short deadline.
+    QList<std::optional<TransportTimeouts>> leituras;
+    const ProgramaTeste programa(QString(), QStringLiteral("PDF|*.pdf"));
+    LeituraConfiguracao::setLeitor([&](const std::optional<TransportTimeouts> &limites) {
+        leituras.append(limites);
+        return std::optional<QString>(QStringLiteral("PDF|*.pdf"));
+    });
+    auto w = novaJanela();
+    QVERIFY(leituras.isEmpty());
+    w->show();
+    QVERIFY(leituras.isEmpty());
+    QTRY_COMPARE(leituras.size(), 1);
+    QVERIFY(leituras.first().has_value());
+    const TransportTimeouts t = *leituras.first();
+    QVERIFY(t.connectMs > 0 && t.connectMs + t.totalMs <= 5000);
+    QVERIFY(t.totalMs > 0 && t.receiveMs <= t.totalMs);
+    QCOMPARE(w->filtroDocumentos(), QStringLiteral("PDF|*.pdf"));
+    // A later clear reads it again, with the program's own time-outs.
+    w->LimpaTudo();
+    QCOMPARE(leituras.size(), 2);
+    QVERIFY(!leituras.last().has_value());
+}

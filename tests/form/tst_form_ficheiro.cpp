@@ -26,6 +26,8 @@ private slots:
 
     void roundTrip_data();
     void roundTrip();
+    void recordValuesRoundTrip_data() { roundTrip_data(); }
+    void recordValuesRoundTrip();
     void oldSingleLineFilesOpenAsBefore();
     void yearCaptionsAndEnvironmentTag();
     void emptyTypeSelectorLeavesTabs();
@@ -115,6 +117,31 @@ void TestFormFicheiro::roundTrip_data()
     QTest::newRow("E associação") << Tipo::Associacao;
     QTest::newRow("S") << Tipo::SemEmpresa;
     QTest::newRow("N") << Tipo::Pontual;
+}
+
+// The record read as values and applied to a fresh window gives the same values and, through
+// the change handlers, the same window.
+void TestFormFicheiro::recordValuesRoundTrip()
+{
+    QFETCH(Tipo, tipo);
+    auto w1 = janela();
+    preenche(*w1, tipo, m_dir->path());
+    const RecordValues valores = readRecord(w1->componentes());
+    // Every kind is there with its value's type.
+    QCOMPARE(valores.value(QStringLiteral("ENIF")).metaType().id(), QMetaType::QString);
+    QCOMPARE(valores.value(QStringLiteral("PBTipo")).toInt(), w1->PBTipo->currentIndex());
+    QCOMPARE(valores.value(QStringLiteral("EFormaJuridica")).toInt(), w1->EFormaJuridica->currentIndex());
+    QCOMPARE(valores.value(QStringLiteral("CBAceitacao")).metaType().id(), QMetaType::Bool);
+    QCOMPARE(valores.list(QStringLiteral("ListBox6")).items.size(), w1->ListBox6->count());
+    QCOMPARE(valores.rows(QStringLiteral("DSEntidadesEstruturaSociataria")).size(),
+             w1->DSEntidadesEstruturaSociataria->recordCount());
+    QVERIFY(!valores.contains(QStringLiteral("Image1"))); // buttons and images hold no value
+
+    auto w2 = janela();
+    applyRecord(w2->componentes(), valores);
+    const RecordValues depois = readRecord(w2->componentes());
+    QVERIFY2(depois == valores, qPrintable(depois.differences(valores).join(QLatin1Char(' '))));
+    QCOMPARE(diferencas(estado(*w1), estado(*w2)), QStringList());
 }
 
 // Everything the form holds comes back in a fresh window: every kind of value, both tables,
