@@ -58,12 +58,7 @@ void TFVestralOrvela::BtAEntidadesCAEClick()
 
 void TFVestralOrvela::BtREntidadesCAEClick()
 {
-    if (DSEntidadesCAE->recordCount() > 0) {
-        try {
-            DSEntidadesCAE->deleteRow();
-        } catch (...) {
-        }
-    }
+    if (DSEntidadesCAE->recordCount() > 0) DSEntidadesCAE->deleteRow();
 }
 
 void TFVestralOrvela::BtAEntidadesEstruturaSociatariaClick()
@@ -90,10 +85,5 @@ void TFVestralOrvela::BtGEntidadesEstruturaSociatariaClick()
 
 void TFVestralOrvela::BtREntidadesEstruturaSociatariaClick()
 {
-    if (DSEntidadesEstruturaSociataria->recordCount() > 0) {
-        try {
-            DSEntidadesEstruturaSociataria->deleteRow();
-        } catch (...) {
-        }
-    }
+    if (DSEntidadesEstruturaSociataria->recordCount() > 0) DSEntidadesEstruturaSociataria->deleteRow();
 }
