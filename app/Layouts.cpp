@@ -56,13 +56,13 @@ void TFVestralOrvela::PBTipoChange()
         mostra(blocosAE, e);
         mostra({Pdf, LDf, BS6, BR6, ListBox6}, true);
         if (e) {
-            Pdf->move(Pdf->x(), 260);
-            LNota1->move(LNota1->x(), 345);
+            Pdf->move(Pdf->x(), kYPainelCVEmpresa);
+            LNota1->move(LNota1->x(), kYNotaDocumentos);
         } else {
-            Pdf->move(Pdf->x(), 0);
+            Pdf->move(Pdf->x(), kYPainelCVSem);
             for (QWidget *w : std::initializer_list<QWidget *>{LDf, BS6, BR6, ListBox6})
-                w->move(w->x(), 12);
-            LNota1->move(LNota1->x(), 87);
+                w->move(w->x(), kYLinhaCVSem);
+            LNota1->move(LNota1->x(), kYNotaDocumentosSem);
         }
     }
     mostra({LNota2, LNota3}, n);
@@ -127,27 +127,27 @@ void TFVestralOrvela::TipoEntidade()
         mostra({LDesSoc, EDesignacaoSocial, Label82, ENIPC, Label86, Eprodutos}, true);
         mostraBlocoEmpresa(true);
         LDesSoc->setText(QStringLiteral("Denominação Social *"));
-        Label82->move(xLegenda(596), 81);
-        ENIPC->move(xCampo(603), 78);
-        ErroENIPC->move(xCampo(684), 78);
-        LForJur->move(xLegenda(144), 81);
+        Label82->move(xLegenda(kFimLegendaNIPCEmpresa), kYLinha1Legenda);
+        ENIPC->move(xCampo(kXNIPCEmpresa), kYLinha1Campo);
+        ErroENIPC->move(xCampo(kXErroNIPCEmpresa), kYLinha1Campo);
+        LForJur->move(xLegenda(kFimLegendaColuna1), kYLinha1Legenda);
         LForJur->show();
-        EFormaJuridica->move(xCampo(151), 78);
+        EFormaJuridica->move(xCampo(kXColuna1), kYLinha1Campo);
         EFormaJuridica->show();
         Label86->setText(QStringLiteral("Principais produtos/Serviços"));
-        Label86->move(xLegenda(144), 285);
-        Eprodutos->move(xCampo(151), 281);
+        Label86->move(xLegenda(kFimLegendaColuna1), kYProdutosLegendaEmpresa);
+        Eprodutos->move(xCampo(kXColuna1), kYProdutosEmpresa);
         setTags(exigidosEmpresa, 1);
         Pdb->setEnabled(true);
         Pdc->setEnabled(false);
     } else if (RGAssoc->isChecked()) {
         LDesSoc->setText(QStringLiteral("Denominação *"));
-        Label82->move(xLegenda(144), 81);
-        ENIPC->move(xCampo(151), 78);
-        ErroENIPC->move(xCampo(230), 78);
+        Label82->move(xLegenda(kFimLegendaColuna1), kYLinha1Legenda);
+        ENIPC->move(xCampo(kXColuna1), kYLinha1Campo);
+        ErroENIPC->move(xCampo(kXErroNIPCAssociacao), kYLinha1Campo);
         Label86->setText(QStringLiteral("Fim/Objetivo *"));
-        Label86->move(xLegenda(144), 113);
-        Eprodutos->move(xCampo(151), 110);
+        Label86->move(xLegenda(kFimLegendaColuna1), kYProdutosLegendaAssociacao);
+        Eprodutos->move(xCampo(kXColuna1), kYProdutosAssociacao);
         mostra({LForJur, EFormaJuridica}, false);
         for (QComboBox *c :
              {EFormaJuridica, CBCAEPrincipal, CBCAEPrincipalDesc, CBCAESecundario, CBCAESecundarioDesc})

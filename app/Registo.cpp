@@ -200,16 +200,16 @@ void TFVestralOrvela::criaSeparadores(QWidget *host)
                           46, kLarguraLegenda);
         EDesignacaoSocial = b.edit(QStringLiteral("EDesignacaoSocial"), xCampo(151), 45, 680,
                                    QStringLiteral("Denominação Social"), 200);
-        LForJur = b.label(QStringLiteral("LForJur"), QStringLiteral("Forma jurídica *"), xLegenda(144), 81,
-                          kLarguraLegenda);
-        EFormaJuridica =
-            b.combo(QStringLiteral("EFormaJuridica"), xCampo(151), 78, 300, QStringLiteral("Forma Jurídica"));
+        LForJur = b.label(QStringLiteral("LForJur"), QStringLiteral("Forma jurídica *"),
+                          xLegenda(kFimLegendaColuna1), kYLinha1Legenda, kLarguraLegenda);
+        EFormaJuridica = b.combo(QStringLiteral("EFormaJuridica"), xCampo(kXColuna1), kYLinha1Campo, 300,
+                                 QStringLiteral("Forma Jurídica"));
         EFormaJuridica->addItems(kFormasJuridicas);
-        Label82 =
-            b.label(QStringLiteral("Label82"), QStringLiteral("NIPC *"), xLegenda(596), 81, kLarguraLegenda);
-        ENIPC = b.edit(QStringLiteral("ENIPC"), xCampo(603), 78, 78, QStringLiteral("NIPC"), 9,
-                       QStringLiteral("0123456789"));
-        ErroENIPC = b.mark(QStringLiteral("ErroENIPC"), xCampo(684), 78);
+        Label82 = b.label(QStringLiteral("Label82"), QStringLiteral("NIPC *"),
+                          xLegenda(kFimLegendaNIPCEmpresa), kYLinha1Legenda, kLarguraLegenda);
+        ENIPC = b.edit(QStringLiteral("ENIPC"), xCampo(kXNIPCEmpresa), kYLinha1Campo, 78,
+                       QStringLiteral("NIPC"), 9, QStringLiteral("0123456789"));
+        ErroENIPC = b.mark(QStringLiteral("ErroENIPC"), xCampo(kXErroNIPCEmpresa), kYLinha1Campo);
 
         LCAEPrinc = b.label(QStringLiteral("LCAEPrinc"), QStringLiteral("CAE principal *"), xLegenda(144),
                             113, kLarguraLegenda);
@@ -232,8 +232,8 @@ void TFVestralOrvela::criaSeparadores(QWidget *host)
         Componentes::setTag(GEntidadesCAE, 1);
 
         Label86 = b.label(QStringLiteral("Label86"), QStringLiteral("Principais produtos/serviços *"),
-                          xLegenda(144), 285, kLarguraLegenda);
-        Eprodutos = b.edit(QStringLiteral("Eprodutos"), xCampo(151), 281, 680,
+                          xLegenda(kFimLegendaColuna1), kYProdutosLegendaEmpresa, kLarguraLegenda);
+        Eprodutos = b.edit(QStringLiteral("Eprodutos"), xCampo(kXColuna1), kYProdutosEmpresa, 680,
                            QStringLiteral("Principais produtos/serviços"), 200);
         LCapSoc = b.label(QStringLiteral("LCapSoc"), QStringLiteral("Capital social *"), xLegenda(144), 317,
                           kLarguraLegenda);
@@ -500,7 +500,7 @@ void TFVestralOrvela::criaSeparadores(QWidget *host)
             const int height = many ? 80 : 52;
             b.setParent(docs);
             d.panel = b.make<QFrame>(QStringLiteral("Pd%1").arg(QLatin1Char(d.letter)));
-            d.panel->setGeometry(8, many ? 260 : (i - 1) * 52, 1224, height);
+            d.panel->setGeometry(8, many ? kYPainelCVEmpresa : (i - 1) * 52, 1224, height);
             b.setParent(d.panel);
             const int y = 4;
             d.caption = b.text(QStringLiteral("LD%1").arg(QLatin1Char(d.letter)), d.text, 8, y, 560, 44);
@@ -514,7 +514,7 @@ void TFVestralOrvela::criaSeparadores(QWidget *host)
                                 many ? QStringLiteral("Remover ficheiro(s)") : removeUm, 1090, y, 130);
         }
         b.setParent(docs);
-        LNota1 = b.text(QStringLiteral("LNota1"), kNota, 16, 345, 1200);
+        LNota1 = b.text(QStringLiteral("LNota1"), kNota, 16, kYNotaDocumentos, 1200);
         // Mirrors of the document lists for the form-state file; never shown.
         QPlainTextEdit **mirrors[] = {&Memo1Es, &Memo2Es, &Memo3Es, &Memo4Es, &Memo5Es, &Memo6Es};
         for (int m = 0; m < 6; ++m) {

@@ -496,7 +496,7 @@ void TFVestralOrvela::LimpaTudo()
     // 3.
     LInfo->clear();
     TBDoc->setPageVisible(true);
-    LNota1->move(LNota1->x(), 345);
+    LNota1->move(LNota1->x(), kYNotaDocumentos);
     LNota2->hide();
     LNota3->hide();
 

@@ -256,6 +256,19 @@ private:
     static int xCampo(int x) { return x + kMargemEntidade; }
     static int xLegenda(int fim) { return fim + kMargemEntidade - kLarguraLegenda; }
 
+    // Places that the record's creation and the layouts share. Entity page: the first row
+    // (captions sit 3 px lower than their fields), the company's NIPC and products, and the
+    // association's, where the NIPC takes the legal form's place and the purpose the codes'.
+    static constexpr int kYLinha1Legenda = 81, kYLinha1Campo = 78;
+    static constexpr int kFimLegendaNIPCEmpresa = 596, kXNIPCEmpresa = 603, kXErroNIPCEmpresa = 684;
+    static constexpr int kFimLegendaColuna1 = 144, kXColuna1 = 151, kXErroNIPCAssociacao = 230;
+    static constexpr int kYProdutosLegendaEmpresa = 285, kYProdutosEmpresa = 281;
+    static constexpr int kYProdutosLegendaAssociacao = 113, kYProdutosAssociacao = 110;
+    // Documents page: the CV panel under the five lists of type E or alone at the top for
+    // type S, and the note under them.
+    static constexpr int kYPainelCVEmpresa = 260, kYPainelCVSem = 0, kYLinhaCVSem = 12;
+    static constexpr int kYNotaDocumentos = 345, kYNotaDocumentosSem = 87;
+
     void criaCabecalho(QWidget *host);
     void criaSeparadores(QWidget *host);
     void criaRodape(QWidget *host);
