@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QQueue>
@@ -13,6 +14,7 @@ struct Script
     bool on = false;
     QQueue<Answer> answers;
     QQueue<QString> fileNames;
+    QQueue<std::function<void(QDialog *)>> dialogActions;
     QList<Shown> shown;
 };
 
@@ -87,6 +89,22 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &fil
     return dialog.selectedFiles().constFirst();
 }
 
+int exec(QDialog *dialog)
+{
+    if (!script().on) return dialog->exec();
+    dialog->setResult(QDialog::Rejected);
+    dialog->show();
+    if (!script().dialogActions.isEmpty()) script().dialogActions.dequeue()(dialog);
+    const int result = dialog->result();
+    dialog->hide();
+    return result;
+}
+
+void setNextDialogAction(std::function<void(QDialog *)> action)
+{
+    script().dialogActions.enqueue(std::move(action));
+}
+
 void setScripted(bool on)
 {
     script().on = on;
@@ -124,6 +142,7 @@ void clearScript()
 {
     script().answers.clear();
     script().fileNames.clear();
+    script().dialogActions.clear();
     script().shown.clear();
 }
 

@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace Dialogs {
@@ -29,6 +31,9 @@ QString openFileName(QWidget *parent, const QString &caption, const QString &fil
 QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
                      const QString &defaultSuffix);
 
+// Shows one of the program's own windows modally; the dialog's result code.
+int exec(QDialog *dialog);
+
 // --- scripting, for tests ---------------------------------------------------------------
 // Once scripted, no dialog is shown: confirmations take the queued answers (the default
 // button when the queue is empty), file dialogs the queued names (cancel when empty), and
@@ -37,6 +42,10 @@ void setScripted(bool on);
 bool isScripted();
 void setNextAnswer(Answer answer);
 void setNextFileName(const QString &fileName);
+// What the user does in the next window shown with exec(): the window is shown (not
+// modally), the action runs and may accept, reject or close it, and the window is hidden
+// again. With no action queued the window is closed as by its close button.
+void setNextDialogAction(std::function<void(QDialog *)> action);
 struct Shown
 {
     enum Kind

@@ -10,6 +10,11 @@
 #include "Niveis.h"
 #include "OperacaoLonga.h"
 #include "RecordBuilder.h"
+#include "UCriaEntidades.h"
+#include "UCriaUtilizadores.h"
+#include "ULogin.h"
+#include "UNovoAcesso.h"
+#include "UPedidoNovaPassword.h"
 #include "Versao.h"
 #include "Widgets.h"
 
@@ -89,6 +94,11 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     connect(Timer1, &QTimer::timeout, this, &TFVestralOrvela::Timer1Timer);
 
     criaDados();
+    FLogin = new TFLogin(*this);
+    FNovoAcesso = new TFNovoAcesso(*this);
+    FPedidoNovaPassword = new TFPedidoNovaPassword(this);
+    FCriaEntidades = new TFCriaEntidades(this);
+    FCriaUtilizadores = new TFCriaUtilizadores(this);
     ligaComandos();
     CBAP13Change();
     CBAPa13Change();
@@ -342,6 +352,7 @@ void TFVestralOrvela::ligaComandos()
     };
     connect(Image3, &ImageButton::clicked, this, comando(&TFVestralOrvela::Novo));
     connect(Image10, &ImageButton::clicked, this, &QWidget::close);
+    connect(BInicioSessao, &QPushButton::clicked, this, comando(&TFVestralOrvela::BInicioSessaoClick));
     connect(BFechaPainelLog, &QPushButton::clicked, this,
             [this] { setAlturaPainelErros(kAlturaPainelFechado); });
     // The entries stay after "Fechar janela": dragging the panel open shows them again.

@@ -4,12 +4,20 @@
 
 #include "Componentes.h"
 #include "Endpoints.h"
+#include "ReplyDocument.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <optional>
 
 class DataSet;
+class TFCriaEntidades;
+class TFCriaUtilizadores;
+class TFLogin;
+class TFNovoAcesso;
+class TFPedidoNovaPassword;
+struct TipoEntidadeLido;
+enum class MomentoSessao;
 class DataSetGrid;
 class DateBox;
 class ImageButton;
@@ -105,6 +113,21 @@ public:
 
     // The session button: "Iniciar sessão" in sea green, or "Terminar sessão" in red.
     void aplicaBotaoSessao(bool aberta);
+
+    // --- session: log-in and log-out, and the layout of each moment of a session
+    void BInicioSessaoClick();
+    void aplicaLayoutSessao(MomentoSessao momento);
+
+    // --- entity load: the registered data of the entity with this NIF (all of it when vLe,
+    // else the applicant type only). Service and conversion errors pass on to the caller.
+    void LeEntidade(const QString &NIF);
+
+    // The dialogs, created once at start.
+    TFLogin *FLogin = nullptr;
+    TFNovoAcesso *FNovoAcesso = nullptr;
+    TFPedidoNovaPassword *FPedidoNovaPassword = nullptr;
+    TFCriaEntidades *FCriaEntidades = nullptr;
+    TFCriaUtilizadores *FCriaUtilizadores = nullptr;
 
     // The environment tag for the marker files in the program's folder.
     static QString etiquetaAmbiente();
@@ -279,8 +302,10 @@ private:
     void mostraBlocoEmpresa(bool show);
     void mostraConteudoPainel(bool aberto);
     void leConfiguracao(const std::optional<TransportTimeouts> &limites);
+    void passoTipoEntidade(const TipoEntidadeLido &tipo);
 
     ComponentRegistry m_componentes;
+    ReplyDocument XMLDocument1; // reads the replies of the entity load
     QStringListModel *m_codigosCAE = nullptr;
     QStringListModel *m_nomesCAE = nullptr;
     DataSetGrid *m_grelhaCAE = nullptr;

@@ -1,0 +1,39 @@
+// Registration of a new entity (a future applicant), from the log-in dialog or the tools
+// window. The dialog stays open after a registration for the next one.
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFCriaEntidades : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFCriaEntidades(QWidget *parent);
+
+    QLineEdit *ENomeEntidade = nullptr;
+    QLineEdit *ENIF = nullptr;
+    QLineEdit *EEmail = nullptr;
+    QLineEdit *ETelefone = nullptr;
+    QComboBox *PBTipo = nullptr;
+    QComboBox *PBTipoEmprAssoc = nullptr;
+    QLabel *Label4 = nullptr;
+    QPushButton *BNovoAcessoCancela = nullptr;
+    QPushButton *BNovoAcessoOK = nullptr;
+
+    void FormShow();
+    void FormClose();
+    void PBTipoChange();
+    void BNovoAcessoOKClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void limpa();
+};

@@ -1,0 +1,236 @@
+#include "ULogin.h"
+
+#include "Commands.h"
+#include "Dialogs.h"
+#include "IOrvelaData1.h"
+#include "Niveis.h"
+#include "Senhas.h"
+#include "UCriaEntidades.h"
+#include "UNovoAcesso.h"
+#include "UPedidoNovaPassword.h"
+#include "UVestralOrvela.h"
+#include "Versoes.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QString TFLogin::kSemServico = QStringLiteral(
+    "Não consegue ligar ao serviço. Verifique a ligação à internet ou o serviço está temporariamente parado");
+
+namespace {
+
+QLabel *linhaErro(QWidget *parent, const char *name, int pointSize)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("color: #FF0000;"));
+    QFont f = l->font();
+    f.setPointSize(pointSize);
+    l->setFont(f);
+    l->hide();
+    return l;
+}
+
+} // namespace
+
+TFLogin::TFLogin(TFVestralOrvela &principal) : QDialog(&principal), m_principal(principal)
+{
+    setObjectName(QStringLiteral("FLogin"));
+    setWindowTitle(QStringLiteral("Iniciar sessão"));
+    // No title-bar buttons: the dialog ends with OK or Cancelar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    resize(260, 223);
+
+    auto *campos = new QGridLayout;
+    EUser = new QLineEdit(this);
+    EUser->setObjectName(QStringLiteral("EUser"));
+    EPwd = new QLineEdit(this);
+    EPwd->setObjectName(QStringLiteral("EPwd"));
+    EPwd->setEchoMode(QLineEdit::Password);
+    auto *lUserLabel = new QLabel(QStringLiteral("Utilizador:"), this);
+    auto *lPwdLabel = new QLabel(QStringLiteral("Senha:"), this);
+    lUserLabel->setBuddy(EUser);
+    lPwdLabel->setBuddy(EPwd);
+    campos->addWidget(lUserLabel, 0, 0);
+    campos->addWidget(EUser, 0, 1);
+    campos->addWidget(lPwdLabel, 1, 0);
+    campos->addWidget(EPwd, 1, 1);
+
+    LDadosInvalidos = linhaErro(this, "LDadosInvalidos", 15);
+    LDadosInvalidos2 = linhaErro(this, "LDadosInvalidos2", 14);
+    LDadosInvalidos2->setMinimumHeight(2 * LDadosInvalidos2->fontMetrics().height());
+
+    auto botao = [this](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    Button1 = botao("Button1", QStringLiteral("Registar"));
+    Button2 = botao("Button2", QStringLiteral("Recuperar senha"));
+    BLoginCancela = botao("BLoginCancela", QStringLiteral("Cancelar"));
+    BLoginOK = botao("BLoginOK", QStringLiteral("OK"));
+    BLoginOK->setDefault(true);
+
+    auto *contas = new QHBoxLayout;
+    contas->addWidget(Button1);
+    contas->addWidget(Button2);
+    auto *fim = new QHBoxLayout;
+    fim->addStretch(1);
+    fim->addWidget(BLoginCancela);
+    fim->addWidget(BLoginOK);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(campos);
+    layout->addWidget(LDadosInvalidos);
+    layout->addWidget(LDadosInvalidos2);
+    layout->addStretch(1);
+    layout->addLayout(contas);
+    layout->addLayout(fim);
+
+    // Entering either field hides the first error line.
+    EUser->installEventFilter(this);
+    EPwd->installEventFilter(this);
+
+    connect(BLoginOK, &QPushButton::clicked, this, [this] { runCommand(this, [this] { BLoginOKClick(); }); });
+    connect(BLoginCancela, &QPushButton::clicked, this,
+            [this] { runCommand(this, [this] { BLoginCancelaClick(); }); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { runCommand(this, [this] { Dialogs::exec(m_principal.FCriaEntidades); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { runCommand(this, [this] { Dialogs::exec(m_principal.FPedidoNovaPassword); }); });
+}
+
+QString TFLogin::encrippwd(const QString &aencritar)
+{
+    return codificaSenha(aencritar);
+}
+
+void TFLogin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFLogin::FormShow()
+{
+    LDadosInvalidos->hide();
+    LDadosInvalidos2->hide();
+    EUser->setFocus();
+}
+
+bool TFLogin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == EUser || watched == EPwd)) LDadosInvalidos->hide();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFLogin::Login(const QString &User, const QString &Pwd)
+{
+    try {
+        QString resposta;
+        try {
+            resposta = GetIOrvelaData()->login(User, Pwd);
+        } catch (const OrvelaError &) {
+            lUser.clear();
+            lPwd.clear();
+            throw;
+        }
+        if (resposta.isEmpty()) {
+            lUser.clear();
+            lPwd.clear();
+            return;
+        }
+        XMLDocument1.LoadFromXML(resposta);
+        lUser = XMLDocument1.value(QStringLiteral("utilizador"));
+        lPwd = XMLDocument1.value(QStringLiteral("password"));
+        bool ok = false;
+        const int flag = XMLDocument1.value(QStringLiteral("flag")).trimmed().toInt(&ok);
+        if (!ok) throw OrvelaError(QStringLiteral("flag"));
+        lFlag = flag;
+        lnif = XMLDocument1.value(QStringLiteral("nif"));
+
+        // An account without an entity row has no name: not the one of an earlier log-in.
+        lnomeentidade.clear();
+        resposta = GetIOrvelaData()->LeTabela(lnif, QStringLiteral("Entidades"), -1, 0);
+        if (resposta.isEmpty()) return;
+        XMLDocument1.LoadFromXML(resposta);
+        lnomeentidade = XMLDocument1.value(QStringLiteral("designacao"));
+
+        resposta = GetIOrvelaData()->leConfiguracoes();
+        if (resposta.isEmpty()) return;
+        XMLDocument1.LoadFromXML(resposta);
+        const QString ultima = XMLDocument1.value(QStringLiteral("ultima_versao"));
+        if (comparaVersoes(ultima, m_principal.versao) > 0)
+            Dialogs::information(this, QStringLiteral("Já existe uma nova versão ") + ultima +
+                                           QStringLiteral(". Deve atualizar!"));
+    } catch (const OrvelaError &) {
+        // Whatever failed, the user is told once that the service cannot be reached; OK then
+        // checks what was read.
+        Dialogs::error(this, kSemServico);
+    }
+}
+
+void TFLogin::BLoginOKClick()
+{
+    TFVestralOrvela &w = m_principal;
+    w.aplicaBotaoSessao(false);
+    w.LContribuinte->clear();
+    w.LEntidade->clear();
+    w.cSessaoIniciada = false;
+
+    Login(EUser->text(), encrippwd(EPwd->text()));
+
+    const QString nifFormulario = w.ENIF->text();
+    if (!nifFormulario.isEmpty() && nifFormulario != lnif && !nivelBackOffice(qint16(lFlag))) {
+        LDadosInvalidos->setText(QStringLiteral("Não é possivel iniciar sessão!"));
+        LDadosInvalidos2->setText(
+            QStringLiteral("O NIF inserido não é igual ao da identidade que está a iniciar sessão!"));
+        LDadosInvalidos->show();
+        LDadosInvalidos2->show();
+        return;
+    }
+    if (lUser.isEmpty() || lPwd.isEmpty()) {
+        LDadosInvalidos->setText(QStringLiteral("Utilizador/Senha inválida!"));
+        LDadosInvalidos->show();
+        return;
+    }
+    LDadosInvalidos->hide();
+    if (lFlag != 0) {
+        w.cSessaoIniciada = true;
+        w.aplicaBotaoSessao(true);
+        w.LContribuinte->setText(lnif);
+        w.LEntidade->setText(lnomeentidade);
+        w.PBTipo->setEnabled(false);
+        if (nivelBackOffice(qint16(lFlag))) {
+            w.TipoUser = qint16(lFlag);
+            w.User = EUser->text();
+        } else {
+            w.TipoUser = NivelCandidato;
+        }
+    } else {
+        Dialogs::information(this,
+                             QStringLiteral("Antes de iniciar sessão pela primeira vez, tem de alterar a "
+                                            "senha temporária que lhe foi fornecida!"));
+        Dialogs::exec(w.FNovoAcesso);
+    }
+    accept();
+}
+
+void TFLogin::BLoginCancelaClick()
+{
+    TFVestralOrvela &w = m_principal;
+    w.cSessaoIniciada = false;
+    w.aplicaBotaoSessao(false);
+    w.LContribuinte->clear();
+    w.LEntidade->clear();
+    reject();
+}

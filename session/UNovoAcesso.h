@@ -1,0 +1,46 @@
+// The password change dialog: forced on the first log-in with a temporary password, and
+// offered by the tools window.
+#pragma once
+
+#include "ReplyDocument.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TFVestralOrvela;
+
+class TFNovoAcesso : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFNovoAcesso(TFVestralOrvela &principal);
+
+    QLineEdit *EUser = nullptr;
+    QLineEdit *EPasswordAnt = nullptr;
+    QLineEdit *EPasswordNova1 = nullptr;
+    QLineEdit *EPasswordNova2 = nullptr;
+    QLabel *ErroEUser = nullptr, *ErroEPasswordAnt = nullptr, *ErroEPasswordNova1 = nullptr,
+           *ErroEPasswordNova2 = nullptr;
+    QLabel *LDadosInvalidos = nullptr;
+    QPushButton *BNovoAcessoCancela = nullptr;
+    QPushButton *BNovoAcessoOK = nullptr;
+
+    // The dialog's own log-in: Pwd in plain text, encoded here. Service errors pass on.
+    void Login(const QString &User, const QString &Pwd);
+    static QString encrippwd(const QString &aencritar);
+
+    void FormShow();
+    void BNovoAcessoOKClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void erro(const QString &texto, QLineEdit *foco);
+
+    TFVestralOrvela &m_principal;
+    ReplyDocument XMLDocument1;
+    QString lUser, lPwd, lnif, lnomeentidade;
+};
