@@ -17,14 +17,6 @@ bool initCrypto()
     return sodium_init() >= 0;
 }
 
-QString encodePassword(const QString &plain)
-{
-    QString out;
-    for (QChar c : plain)
-        out += QString::number(uint(c.unicode()) * kPasswordMultiplier + kPasswordAddend);
-    return out;
-}
-
 QString hashPassword(const QString &encoded)
 {
     const QByteArray pwd = encoded.toUtf8();

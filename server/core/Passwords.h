@@ -2,16 +2,17 @@
 // that form, and temporary passwords.
 #pragma once
 
+#include "Senhas.h"
+
 #include <QString>
 
 namespace orvela::server {
 
-// The client turns each UTF-16 code unit c into the decimal digits of c * multiplier + addend.
-// Both sides must use the same pair.
-inline constexpr int kPasswordMultiplier = 3;
-inline constexpr int kPasswordAddend = 17;
-
-QString encodePassword(const QString &plain);
+// The form in which the client sends a password; the one definition, shared with the client.
+inline QString encodePassword(const QString &plain)
+{
+    return codificaSenha(plain);
+}
 
 // Argon2id string with its own salt and parameters; throws std::runtime_error when out of memory.
 QString hashPassword(const QString &encoded);

@@ -102,10 +102,10 @@ QString TestCore::registerEntity(OrvelaService &s, const QString &nif, const QSt
 void TestCore::passwordEncoding()
 {
     QCOMPARE(encodePassword(""), QString());
-    QCOMPARE(encodePassword("A"), QString::number(65 * kPasswordMultiplier + kPasswordAddend));
+    QCOMPARE(encodePassword("A"), QString::number(65 * kMultiplicadorSenha + kAdicaoSenha));
     QCOMPARE(encodePassword(QString::fromUtf8("aé")),
-             QString::number(97 * kPasswordMultiplier + kPasswordAddend) +
-                 QString::number(0xE9 * kPasswordMultiplier + kPasswordAddend));
+             QString::number(97 * kMultiplicadorSenha + kAdicaoSenha) +
+                 QString::number(0xE9 * kMultiplicadorSenha + kAdicaoSenha));
     const QString h = hashPassword("123456");
     QVERIFY(!h.contains("123456"));
     QVERIFY(verifyPassword(h, "123456"));
