@@ -1,0 +1,607 @@
+// Sessions and accounts through the real dialogs against orvela-service: registration, the
+// first log-in with its forced password change, the entity load, log-out and log-in again;
+// the refusals; the layouts of each user level; versions and the entity's conversions.
+
+#include "DataSet.h"
+#include "Dialogs.h"
+#include "LeituraEntidade.h"
+#include "Niveis.h"
+#include "ProgramaTeste.h"
+#include "Senhas.h"
+#include "ServiceFixture.h"
+#include "UCriaEntidades.h"
+#include "UCriaUtilizadores.h"
+#include "ULogin.h"
+#include "UNovoAcesso.h"
+#include "UPedidoNovaPassword.h"
+#include "UVestralOrvela.h"
+#include "Versoes.h"
+#include "Widgets.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+#include <memory>
+
+using Elementos_ = QMap<QString, QString>;
+
+namespace {
+
+const QString kNIF = QStringLiteral("501234567");
+const QString kNome = QStringLiteral("Oficina Criativa, Lda.");
+
+// Fills the entity registration and presses OK.
+void registaEntidade(TFCriaEntidades &d, const QString &nif, int tipo, int emprAssoc)
+{
+    d.ENomeEntidade->setText(kNome);
+    d.ENIF->setText(nif);
+    d.EEmail->setText(QStringLiteral("geral@oficina.pt"));
+    d.ETelefone->setText(QStringLiteral("219876543"));
+    d.PBTipo->setCurrentIndex(tipo);
+    d.PBTipoEmprAssoc->setCurrentIndex(emprAssoc);
+    d.BNovoAcessoOK->click();
+}
+
+} // namespace
+
+class TstSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void versions_data();
+    void versions();
+    void passwordEncoding();
+    void entityConversions_data();
+    void entityConversions();
+
+    void newEntityRoad();
+    void logInRefusals_data();
+    void logInRefusals();
+    void passwordChangeRefusals_data();
+    void passwordChangeRefusals();
+    void registrationRefusals();
+    void userCreation();
+    void layoutsByLevel_data();
+    void layoutsByLevel();
+    void serviceUnreachable();
+
+private:
+    std::unique_ptr<TFVestralOrvela> janela() const;
+    // Logs in through the dialog: OK pressed with these texts; the dialog's state afterwards.
+    void entra(TFVestralOrvela &w, const QString &user, const QString &senha,
+               QStringList *erros = nullptr) const;
+    // A registered entity whose temporary password was changed to `senha`.
+    void entidadeComSenha(const QString &nif, const QString &senha);
+
+    std::unique_ptr<ProgramaTeste> m_programa;
+    ServiceFixture m_servico;
+};
+
+void TstSession::initTestCase()
+{
+    Dialogs::setScripted(true);
+    m_programa = std::make_unique<ProgramaTeste>(QString());
+    QVERIFY2(m_servico.start(), qPrintable(m_servico.log()));
+    QVERIFY(m_servico.writeClientConfig(m_programa->path()));
+    QVERIFY(m_servico.addUser(QStringLiteral("balcao"), QStringLiteral("balcao-senha"), NivelBackOffice));
+    QVERIFY(m_servico.addUser(QStringLiteral("chefe"), QStringLiteral("chefe-senha"), NivelAdministrador));
+}
+
+void TstSession::init()
+{
+    Dialogs::clearScript();
+}
+
+void TstSession::cleanupTestCase()
+{
+    m_programa.reset();
+}
+
+std::unique_ptr<TFVestralOrvela> TstSession::janela() const
+{
+    auto w = std::make_unique<TFVestralOrvela>();
+    w->versao = QStringLiteral("2.0.0.2");
+    return w;
+}
+
+void TstSession::entra(TFVestralOrvela &w, const QString &user, const QString &senha,
+                       QStringList *erros) const
+{
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        w.FLogin->EUser->setText(user);
+        w.FLogin->EPwd->setText(senha);
+        w.FLogin->BLoginOK->click();
+        if (erros) {
+            for (QLabel *l : {w.FLogin->LDadosInvalidos, w.FLogin->LDadosInvalidos2})
+                if (l->isVisible()) erros->append(l->text());
+        }
+        if (w.FLogin->isVisible()) w.FLogin->BLoginCancela->click();
+    });
+    w.BInicioSessaoClick();
+}
+
+void TstSession::entidadeComSenha(const QString &nif, const QString &senha)
+{
+    auto w = janela();
+    Dialogs::setNextDialogAction([&](QDialog *) { registaEntidade(*w->FCriaEntidades, nif, 1, -1); });
+    Dialogs::exec(w->FCriaEntidades);
+    const QString temporaria = m_servico.lastTemporaryPassword();
+    QVERIFY(!temporaria.isEmpty());
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        w->FNovoAcesso->EUser->setText(nif);
+        w->FNovoAcesso->EPasswordAnt->setText(temporaria);
+        w->FNovoAcesso->EPasswordNova1->setText(senha);
+        w->FNovoAcesso->EPasswordNova2->setText(senha);
+        w->FNovoAcesso->BNovoAcessoOK->click();
+    });
+    Dialogs::exec(w->FNovoAcesso);
+    QVERIFY(w->cSessaoIniciada);
+    Dialogs::clearScript();
+}
+
+void TstSession::versions_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("sinal");
+    QTest::newRow("tenth part against second") << "2.0.0.10"
+                                               << "2.0.0.2" << 1;
+    QTest::newRow("third newer") << "2.0.0.3"
+                                 << "2.0.0.2" << 1;
+    QTest::newRow("same") << "2.0.0.2"
+                          << "2.0.0.2" << 0;
+    QTest::newRow("missing parts count as 0") << "2.0"
+                                              << "2.0.0.0" << 0;
+    QTest::newRow("older major") << "1.9.9.9"
+                                 << "2.0.0.0" << -1;
+    QTest::newRow("ten against nine") << "10.0"
+                                      << "9.0" << 1;
+    QTest::newRow("empty") << ""
+                           << "2.0.0.2" << -1;
+}
+
+void TstSession::versions()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, sinal);
+    const int r = comparaVersoes(a, b);
+    QCOMPARE((r > 0) - (r < 0), sinal);
+    QCOMPARE(-((comparaVersoes(b, a) > 0) - (comparaVersoes(b, a) < 0)), sinal);
+}
+
+void TstSession::passwordEncoding()
+{
+    QCOMPARE(codificaSenha(QString()), QString());
+    QCOMPARE(codificaSenha(QStringLiteral("A")), QString::number(65 * kMultiplicadorSenha + kAdicaoSenha));
+    QCOMPARE(codificaSenha(QStringLiteral("aé")),
+             QString::number(97 * kMultiplicadorSenha + kAdicaoSenha) +
+                 QString::number(0xE9 * kMultiplicadorSenha + kAdicaoSenha));
+    QCOMPARE(TFLogin::encrippwd(QStringLiteral("x")), codificaSenha(QStringLiteral("x")));
+}
+
+void TstSession::entityConversions_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<Elementos_>("elementos");
+    QTest::addColumn<QVariantMap>("esperado"); // control -> value; a missing control: not loaded
+    using M = Elementos_;
+    QTest::newRow("postal code and both date forms")
+        << "pt_PT"
+        << M{{"codigopostal", "3000-123"},
+             {"datainicioatividade", "2016-03-01 00:00:00"},
+             {"dataconstituicao", "01-03-2016"},
+             {"capitalsocial", "5000,50"},
+             {"aceitacao", "S"}}
+        << QVariantMap{{"ECodigoPostal1", "3000"},
+                       {"ECodigoPostal2", "123"},
+                       {"EDataInicioAtividade", QDate(2016, 3, 1)},
+                       {"EDataConstituicao", QDate(2016, 3, 1)},
+                       {"ECapitalSocial", 5000.5},
+                       {"CBAceitacao", true}};
+    QTest::newRow("postal code without hyphen, slash date")
+        << "pt_PT"
+        << M{{"codigopostal", "3000123"}, {"dataconstituicao", "01/03/2016"}, {"capitalsocial", "10"}}
+        << QVariantMap{{"ECodigoPostal1", ""},
+                       {"ECodigoPostal2", "300"},
+                       {"EDataConstituicao", QDate(2016, 3, 1)},
+                       {"ECapitalSocial", 10.0},
+                       {"CBAceitacao", false}};
+    QTest::newRow("comma capital under a point locale ends the block")
+        << "en_US" << M{{"dataconstituicao", "2020-05-17"}, {"capitalsocial", "5000,00"}, {"aceitacao", "S"}}
+        << QVariantMap{{"EDataConstituicao", QDate(2020, 5, 17)}};
+    QTest::newRow("point capital under a point locale")
+        << "en_US" << M{{"capitalsocial", "5000.25"}, {"aceitacao", "N"}}
+        << QVariantMap{{"ECapitalSocial", 5000.25}, {"CBAceitacao", false}};
+    QTest::newRow("letters in the first date end the block")
+        << "pt_PT"
+        << M{{"datainicioatividade", "ontem"}, {"dataconstituicao", "2020-05-17"}, {"capitalsocial", "1"}}
+        << QVariantMap{};
+    QTest::newRow("a day that does not exist")
+        << "pt_PT" << M{{"dataconstituicao", "31-02-2020"}} << QVariantMap{};
+    QTest::newRow("code position with blanks")
+        << "pt_PT" << M{{"caeprincipal", " 12 "}, {"capitalsocial", "x"}}
+        << QVariantMap{{"CBCAEPrincipal", 12}};
+    QTest::newRow("code position not a number")
+        << "pt_PT" << M{{"caeprincipal", "12a"}, {"capitalsocial", "x"}} << QVariantMap{};
+}
+
+void TstSession::entityConversions()
+{
+    QFETCH(QString, locale);
+    QFETCH(Elementos_, elementos);
+    QFETCH(QVariantMap, esperado);
+    const QLocale antes;
+    QLocale::setDefault(QLocale(locale));
+    const RecordValues v = valoresEntidade([&](const QString &nome) { return elementos.value(nome); });
+    QLocale::setDefault(antes);
+    for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
+        QCOMPARE(v.value(it.key()), it.value());
+    // What a guarded step did not load is absent: the control keeps its value.
+    for (const char *const controlo :
+         {"EDataInicioAtividade", "EDataConstituicao", "ECapitalSocial", "CBAceitacao", "CBCAEPrincipal"}) {
+        const QString nome = QString::fromLatin1(controlo);
+        QCOMPARE(v.contains(nome), esperado.contains(nome));
+    }
+    // Participations convert with a comma under any locale.
+    QLocale::setDefault(QLocale(locale));
+    QCOMPARE(participacao(QStringLiteral("12,5")), 12.5);
+    QVERIFY_THROWS_EXCEPTION(OrvelaError, participacao(QStringLiteral("doze")));
+    QLocale::setDefault(antes);
+}
+
+void TstSession::newEntityRoad()
+{
+    auto w = janela();
+    const QString nif = QStringLiteral("509999990");
+
+    // Registration from the log-in dialog.
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        w->FLogin->Button1->click();
+        w->FLogin->BLoginCancela->click();
+    });
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        registaEntidade(*w->FCriaEntidades, nif, 0, 0);
+        // The emptied form is the confirmation; no message.
+        QVERIFY(w->FCriaEntidades->ENIF->text().isEmpty());
+        QCOMPARE(w->FCriaEntidades->PBTipo->currentIndex(), -1);
+        QVERIFY(Dialogs::shown().isEmpty());
+    });
+    const int mails = m_servico.mailCount();
+    w->BInicioSessaoClick();
+    QVERIFY(!w->cSessaoIniciada);
+    QCOMPARE(m_servico.mailCount(), mails + 1);
+    const QString temporaria = m_servico.lastTemporaryPassword();
+    QVERIFY(!temporaria.isEmpty());
+    QVERIFY(!w->PBTipo->isEnabled()); // the cancelled log-in leaves the applicant layout
+
+    // First log-in: the temporary password must be changed, then the session opens.
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        w->FLogin->EUser->setText(nif);
+        w->FLogin->EPwd->setText(temporaria);
+        w->FLogin->BLoginOK->click();
+    });
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        QVERIFY(w->FNovoAcesso->EUser->isEnabled());
+        QVERIFY(w->FNovoAcesso->EUser->text().isEmpty());
+        w->FNovoAcesso->EUser->setText(nif);
+        w->FNovoAcesso->EPasswordAnt->setText(temporaria);
+        w->FNovoAcesso->EPasswordNova1->setText(QStringLiteral("nova-senha"));
+        w->FNovoAcesso->EPasswordNova2->setText(QStringLiteral("nova-senha"));
+        w->FNovoAcesso->BNovoAcessoOK->click();
+    });
+    w->BInicioSessaoClick();
+    QVERIFY(Dialogs::shownTexts().contains(QStringLiteral(
+        "Antes de iniciar sessão pela primeira vez, tem de alterar a senha temporária que lhe foi "
+        "fornecida!")));
+    QVERIFY(Dialogs::shownTexts().contains(QStringLiteral("Deseja carregar dados da entidade?")));
+    QVERIFY(w->cSessaoIniciada);
+    QCOMPARE(w->TipoUser, qint16(NivelCandidato));
+    QCOMPARE(w->LContribuinte->text(), nif);
+    QCOMPARE(w->LEntidade->text(), kNome);
+    QCOMPARE(w->BInicioSessao->text(), QStringLiteral("Terminar sessão"));
+    // The entity load filled the form with the registered data.
+    QCOMPARE(w->PBTipo->currentIndex(), 0);
+    QVERIFY(w->RGEmp->isChecked() && !w->RGEmp->isEnabled());
+    QCOMPARE(w->ENIF->text(), nif);
+    QCOMPARE(w->EDesignacao->text(), kNome);
+    QCOMPARE(w->EEmail->text(), QStringLiteral("geral@oficina.pt"));
+    QCOMPARE(w->ETelefone->text(), QStringLiteral("219876543"));
+
+    // Log-out keeps the form; log-in again with the new password needs no change.
+    Dialogs::clearScript();
+    w->BInicioSessaoClick();
+    QVERIFY(!w->cSessaoIniciada);
+    QCOMPARE(w->BInicioSessao->text(), QStringLiteral("Iniciar sessão"));
+    QCOMPARE(w->ENIF->text(), nif);
+    QVERIFY(w->PBTipo->isEnabled());
+    Dialogs::setNextAnswer(Dialogs::Answer::No); // no entity load this time
+    entra(*w, nif, QStringLiteral("nova-senha"));
+    QVERIFY(w->cSessaoIniciada);
+    QCOMPARE(w->LEntidade->text(), kNome);
+    QVERIFY(!Dialogs::shownTexts().contains(QStringLiteral(
+        "Antes de iniciar sessão pela primeira vez, tem de alterar a senha temporária que lhe foi "
+        "fornecida!")));
+
+    // An account without an entity row shows no name, not the one of the earlier log-in.
+    Dialogs::clearScript();
+    w->BInicioSessaoClick();
+    entra(*w, QStringLiteral("balcao"), QStringLiteral("balcao-senha"));
+    QVERIFY(w->cSessaoIniciada);
+    QCOMPARE(w->LEntidade->text(), QString());
+}
+
+void TstSession::logInRefusals_data()
+{
+    QTest::addColumn<QString>("nifFormulario");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("senha");
+    QTest::addColumn<QStringList>("erros"); // empty: the session opens
+    const QStringList nifDiferente{
+        QStringLiteral("Não é possivel iniciar sessão!"),
+        QStringLiteral("O NIF inserido não é igual ao da identidade que está a iniciar "
+                       "sessão!")};
+    const QStringList invalida{QStringLiteral("Utilizador/Senha inválida!")};
+    QTest::newRow("wrong password") << "" << kNIF << "errada" << invalida;
+    QTest::newRow("unknown user") << ""
+                                  << "ninguem"
+                                  << "x" << invalida;
+    QTest::newRow("empty fields") << ""
+                                  << ""
+                                  << "" << invalida;
+    QTest::newRow("applicant, form NIF differs") << "123456789" << kNIF << "senha-certa" << nifDiferente;
+    QTest::newRow("applicant, form NIF equal") << kNIF << kNIF << "senha-certa" << QStringList();
+    QTest::newRow("back office, form NIF differs") << "123456789"
+                                                   << "balcao"
+                                                   << "balcao-senha" << QStringList();
+    QTest::newRow("administrator, form NIF differs") << "123456789"
+                                                     << "chefe"
+                                                     << "chefe-senha" << QStringList();
+}
+
+void TstSession::logInRefusals()
+{
+    QFETCH(QString, nifFormulario);
+    QFETCH(QString, user);
+    QFETCH(QString, senha);
+    QFETCH(QStringList, erros);
+    static bool registada = false;
+    if (!registada) {
+        entidadeComSenha(kNIF, QStringLiteral("senha-certa"));
+        registada = true;
+    }
+    auto w = janela();
+    w->ENIF->setText(nifFormulario);
+    QStringList vistos;
+    Dialogs::setNextAnswer(Dialogs::Answer::No);
+    entra(*w, user, senha, &vistos);
+    QCOMPARE(vistos, erros);
+    QCOMPARE(w->cSessaoIniciada, erros.isEmpty());
+    if (erros.isEmpty()) QCOMPARE(w->LContribuinte->text(), user == kNIF ? kNIF : user);
+}
+
+void TstSession::passwordChangeRefusals_data()
+{
+    QTest::addColumn<QStringList>("campos"); // user, old, new 1, new 2
+    QTest::addColumn<QString>("erro");
+    QTest::addColumn<QStringList>("marcas");
+    QTest::addColumn<QString>("foco");
+    const QString nif = QStringLiteral("508888880");
+    QTest::newRow("old password wrong, new ones empty")
+        << QStringList{nif, "errada", "", ""} << "Utilizador/Senha inválida!" << QStringList() << "EUser";
+    QTest::newRow("five characters") << QStringList{nif, "antiga-1", "12345", "12345"}
+                                     << "Nova senha tem deve ter pelo menos 6 carateres!" << QStringList()
+                                     << "EPasswordNova1";
+    QTest::newRow("differ in the last character")
+        << QStringList{nif, "antiga-1", "123456", "123457"} << "Confirmação da nova senha é diferente"
+        << QStringList() << "EPasswordNova2";
+    QTest::newRow("all empty") << QStringList{"", "", "", ""} << "Corriga os campos assinalados!"
+                               << QStringList{"ErroEUser", "ErroEPasswordAnt", "ErroEPasswordNova1",
+                                              "ErroEPasswordNova2"}
+                               << "EPasswordNova1";
+    QTest::newRow("one new empty, other given")
+        << QStringList{nif, "antiga-1", "123456", ""} << "Corriga os campos assinalados!"
+        << QStringList{"ErroEPasswordNova2"} << "EPasswordNova1";
+}
+
+void TstSession::passwordChangeRefusals()
+{
+    QFETCH(QStringList, campos);
+    QFETCH(QString, erro);
+    QFETCH(QStringList, marcas);
+    QFETCH(QString, foco);
+    static bool registada = false;
+    if (!registada) {
+        entidadeComSenha(QStringLiteral("508888880"), QStringLiteral("antiga-1"));
+        registada = true;
+    }
+    auto w = janela();
+    w->show();
+    QStringList vistas;
+    QString focado;
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        TFNovoAcesso &d = *w->FNovoAcesso;
+        d.EUser->setText(campos[0]);
+        d.EPasswordAnt->setText(campos[1]);
+        d.EPasswordNova1->setText(campos[2]);
+        d.EPasswordNova2->setText(campos[3]);
+        d.BNovoAcessoOK->click();
+        QCOMPARE(d.LDadosInvalidos->text(), erro);
+        QVERIFY(d.LDadosInvalidos->isVisible());
+        for (QLabel *m : {d.ErroEUser, d.ErroEPasswordAnt, d.ErroEPasswordNova1, d.ErroEPasswordNova2})
+            if (m->isVisible()) vistas << m->objectName();
+        if (QWidget *f = d.focusWidget()) focado = f->objectName();
+        QVERIFY(d.isVisible()); // refused: the dialog stays
+    });
+    Dialogs::exec(w->FNovoAcesso);
+    QCOMPARE(vistas, marcas);
+    QCOMPARE(focado, foco);
+    QVERIFY(!w->cSessaoIniciada);
+}
+
+void TstSession::registrationRefusals()
+{
+    auto w = janela();
+    TFCriaEntidades &d = *w->FCriaEntidades;
+    d.show();
+    const QString obrigatorios = QStringLiteral("Deve preencher todos os campos obrigatórios.");
+    // Type E without company or association.
+    d.ENomeEntidade->setText(kNome);
+    d.ENIF->setText(QStringLiteral("507777770"));
+    d.EEmail->setText(QStringLiteral("a@b.pt"));
+    d.ETelefone->setText(QStringLiteral("211111111"));
+    d.PBTipo->setCurrentIndex(0);
+    QVERIFY(d.PBTipoEmprAssoc->isEnabled());
+    QCOMPARE(d.Label4->text(), QStringLiteral("Empresa ou Associação *"));
+    d.PBTipoEmprAssoc->setCurrentIndex(1);
+    d.PBTipo->setCurrentIndex(1); // another type clears and disables the second list
+    QCOMPARE(d.PBTipoEmprAssoc->currentIndex(), -1);
+    QVERIFY(!d.PBTipoEmprAssoc->isEnabled());
+    d.PBTipo->setCurrentIndex(0);
+    d.BNovoAcessoOK->click();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{obrigatorios});
+    // No NIF: refused before asking the service.
+    Dialogs::clearScript();
+    d.ENIF->clear();
+    d.BNovoAcessoOK->click();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{obrigatorios});
+    // A NIF the service knows: refused whatever the rest holds, and no registration.
+    static bool registada = false;
+    if (!registada) {
+        entidadeComSenha(QStringLiteral("506666660"), QStringLiteral("qualquer-1"));
+        registada = true;
+    }
+    Dialogs::clearScript();
+    const int mails = m_servico.mailCount();
+    d.ENIF->setText(QStringLiteral("506666660"));
+    d.PBTipoEmprAssoc->setCurrentIndex(0);
+    d.BNovoAcessoOK->click();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("Já existe um registo com o NIF indicado.")});
+    QCOMPARE(m_servico.mailCount(), mails);
+    QCOMPARE(d.ENomeEntidade->text(), kNome); // fields stay as typed
+    d.hide();
+    QVERIFY(d.ENomeEntidade->text().isEmpty()); // closing empties them
+}
+
+void TstSession::userCreation()
+{
+    auto w = janela();
+    // Administrators only: log in as one.
+    Dialogs::setNextAnswer(Dialogs::Answer::No);
+    entra(*w, QStringLiteral("chefe"), QStringLiteral("chefe-senha"));
+    QCOMPARE(w->TipoUser, qint16(NivelAdministrador));
+    Dialogs::clearScript();
+    TFCriaUtilizadores &d = *w->FCriaUtilizadores;
+    d.show();
+    QCOMPARE(d.CBTipo->currentIndex(), 0);
+    d.EUser->setText(QStringLiteral("novo-admin"));
+    d.EPassword->setText(QStringLiteral("segredo-9"));
+    d.CBTipo->setCurrentIndex(1);
+    d.BNovoAcessoOK->click();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("Utilizador criado com sucesso!")});
+    QVERIFY(d.EUser->text().isEmpty() && d.EPassword->text().isEmpty());
+    // The same name again.
+    Dialogs::clearScript();
+    d.EUser->setText(QStringLiteral("novo-admin"));
+    d.EPassword->setText(QStringLiteral("outra"));
+    d.BNovoAcessoOK->click();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("Uilizador já existe ")});
+    d.hide();
+    // The new account is an administrator.
+    auto w2 = janela();
+    entra(*w2, QStringLiteral("novo-admin"), QStringLiteral("segredo-9"));
+    QCOMPARE(w2->TipoUser, qint16(NivelAdministrador));
+}
+
+void TstSession::layoutsByLevel_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("senha");
+    QTest::addColumn<int>("nivel");
+    QTest::newRow("applicant") << kNIF << "senha-certa" << int(NivelCandidato);
+    QTest::newRow("back office") << "balcao"
+                                 << "balcao-senha" << int(NivelBackOffice);
+    QTest::newRow("administrator") << "chefe"
+                                   << "chefe-senha" << int(NivelAdministrador);
+}
+
+void TstSession::layoutsByLevel()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, senha);
+    QFETCH(int, nivel);
+    static bool registada = false;
+    if (!registada && user == kNIF) {
+        // logInRefusals registered it already when run before; register when run alone.
+        if (auto w = janela(); true) {
+            QStringList erros;
+            entra(*w, kNIF, QStringLiteral("senha-certa"), &erros);
+            if (!w->cSessaoIniciada) entidadeComSenha(kNIF, QStringLiteral("senha-certa"));
+        }
+        registada = true;
+    }
+    Dialogs::clearScript();
+    auto w = janela();
+    w->show();
+    w->ENome->setText(QStringLiteral("Ana"));
+    Dialogs::setNextAnswer(Dialogs::Answer::No);
+    entra(*w, user, senha);
+    QVERIFY(w->cSessaoIniciada);
+    QCOMPARE(int(w->TipoUser), nivel);
+    const bool bo = nivel >= NivelBackOffice;
+    QCOMPARE(w->ENome->text().isEmpty(), bo); // the back office starts from a cleared form
+    QCOMPARE(w->ENome->isReadOnly(), bo);
+    QVERIFY(!w->PBTipo->isEnabled());
+    QCOMPARE(w->CalloutPanel1->isVisible(), !bo);
+    QCOMPARE(w->Label69->isVisible(), !bo);
+    QCOMPARE(w->Image3->isVisible(), !bo);
+    QCOMPARE(w->Label1->isVisible(), !bo);
+    QCOMPARE(w->Image5->isVisible(), !bo);
+    QCOMPARE(w->Image6->isVisible(), !bo);
+    QCOMPARE(w->Image5a->isVisible(), bo);
+    QCOMPARE(w->Image6a->isVisible(), bo);
+    QCOMPARE(w->Label5->text(), bo ? QStringLiteral("Abrir pasta") : QStringLiteral("Validar"));
+    QCOMPARE(w->Label6->text(), bo ? QStringLiteral("Entidades") : QStringLiteral("Submeter"));
+    QCOMPARE(w->User, bo ? user : QString());
+
+    // Log-out.
+    Dialogs::clearScript();
+    w->BInicioSessaoClick();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("Confirma que pretende terminar sessão?")});
+    QVERIFY(!w->cSessaoIniciada);
+    QCOMPARE(w->TipoUser, qint16(NivelCandidato));
+    QVERIFY(!w->ENome->isReadOnly());
+    QVERIFY(w->PBTipo->isEnabled());
+    QVERIFY(!w->Label69->isVisible());
+    QVERIFY(w->Image3->isVisible() && w->Image5->isVisible() && w->Image6->isVisible());
+    QVERIFY(!w->Image5a->isVisible() && !w->Image6a->isVisible());
+    QCOMPARE(w->Label5->text(), QStringLiteral("Validar"));
+    QVERIFY(w->RGEmp->isEnabled() && !w->RGEmp->isHidden());
+    // The validation panel comes back for the next applicant.
+    QVERIFY(w->CalloutPanel1->isVisible());
+}
+
+void TstSession::serviceUnreachable()
+{
+    const ProgramaTeste outro(QStringLiteral("Local.cfg"));
+    QFile ini(QDir(outro.path()).filePath(QStringLiteral("Orvela.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[endpoints]\nlocal=http://127.0.0.1:9/orvela\n");
+    ini.close();
+    auto w = janela();
+    QStringList erros;
+    entra(*w, kNIF, QStringLiteral("senha-certa"), &erros);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{TFLogin::kSemServico});
+    QCOMPARE(erros, QStringList{QStringLiteral("Utilizador/Senha inválida!")});
+    QVERIFY(!w->cSessaoIniciada);
+}
+
+QTEST_MAIN(TstSession)
+#include "tst_session.moc"
