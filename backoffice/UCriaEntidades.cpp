@@ -70,6 +70,9 @@ TFCriaEntidades::TFCriaEntidades(QWidget *parent) : QDialog(parent)
     linhaCampo(QStringLiteral("Tipo de entidade *"), PBTipo);
     linhaCampo(QString(), PBTipoEmprAssoc, Label4);
     grelha->setColumnStretch(1, 1);
+    // Wide enough for the caption with its mark, so the fields do not move when it changes.
+    grelha->setColumnMinimumWidth(
+        0, Label4->fontMetrics().horizontalAdvance(QStringLiteral("Empresa ou Associação *")) + 8);
 
     auto *nota = new QLabel(
         QStringLiteral("Será enviado um email  com a password para o endereço introduzido."), this);

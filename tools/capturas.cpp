@@ -1,6 +1,7 @@
 // Renders the main window in a few states to PNG files for the documentation:
 //   orvela-capturas OUTPUT_FOLDER
 #include "Endpoints.h"
+#include "LeituraConfiguracao.h"
 #include "Traducao.h"
 #include "UVestralOrvela.h"
 
@@ -31,13 +32,12 @@ int main(int argc, char *argv[])
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
 
-    // As scripts/run starts it: the local endpoint, with no service answering.
+    // As scripts/run starts it: the local endpoint; the configuration is not asked for.
     QTemporaryDir pasta;
     QFile(pasta.filePath(QStringLiteral("Local.cfg"))).open(QIODevice::WriteOnly);
-    QFile ini(pasta.filePath(QStringLiteral("Orvela.ini")));
-    if (ini.open(QIODevice::WriteOnly)) ini.write("[endpoints]\nlocal=http://127.0.0.1:1/orvela\n");
-    ini.close();
     setProgramFolder(pasta.path());
+    LeituraConfiguracao::setLeitor(
+        [](const std::optional<TransportTimeouts> &) { return std::optional<QString>(); });
 
     TFVestralOrvela w;
     w.resize(1280, 800);
