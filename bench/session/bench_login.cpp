@@ -1,0 +1,62 @@
+// Log-in to an open session through the log-in dialog (the three calls: log-in, entity row,
+// configuration) against orvela-service on this machine; median of many runs.
+#include "Dialogs.h"
+#include "IOrvelaData1.h"
+#include "ProgramaTeste.h"
+#include "ServiceFixture.h"
+#include "Senhas.h"
+#include "ULogin.h"
+#include "UVestralOrvela.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    Dialogs::setScripted(true);
+    const ProgramaTeste programa{QString()};
+    ServiceFixture servico;
+    if (!servico.start() || !servico.writeClientConfig(programa.path())) {
+        std::fprintf(stderr, "orvela-service did not start\n");
+        return 1;
+    }
+    const QString nif = QStringLiteral("501234567");
+    const QString senha = QStringLiteral("senha-de-teste");
+    if (!GetIOrvelaData()
+             ->InserirEntidadeNova(nif, QStringLiteral("Entidade"), QStringLiteral("a@b.pt"),
+                                   QStringLiteral("211111111"), QStringLiteral("S"), QString())
+             .isEmpty() ||
+        !GetIOrvelaData()
+             ->Alteralogin(nif, codificaSenha(servico.lastTemporaryPassword()), codificaSenha(senha))
+             .isEmpty()) {
+        std::fprintf(stderr, "could not register the entity\n");
+        return 1;
+    }
+
+    TFVestralOrvela w;
+    w.versao = QStringLiteral("2.0.0.2");
+    constexpr int kRuns = 60;
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns; ++i) {
+        w.FLogin->EUser->setText(nif);
+        w.FLogin->EPwd->setText(senha);
+        QElapsedTimer t;
+        t.start();
+        w.FLogin->BLoginOKClick();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        if (!w.cSessaoIniciada) {
+            std::fprintf(stderr, "the session did not open\n");
+            return 1;
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("log-in to open session (login, entity row, configuration): median %.2f ms, "
+                "min %.2f ms, max %.2f ms (%d runs)\n",
+                ms[ms.size() / 2], ms.front(), ms.back(), kRuns);
+    return 0;
+}
