@@ -1,5 +1,6 @@
 // The generated skeletons' operations, each handed to the worker's OrvelaService.
 #include "Operations.h"
+#include "PrivateFiles.h"
 
 #include "OrvelaDataIOrvelaDataService.h"
 #include "OrvelaFileIOrvelaService.h"
@@ -39,6 +40,10 @@ int guarded(struct soap *soap, const char *operation, const std::function<void(O
     } catch (const ServiceFault &e) {
         ctx.outcome = "falha: " + ctx.service->outcome();
         return soap_receiver_fault(soap, e.what(), nullptr);
+    } catch (const DatabaseError &e) {
+        ctx.outcome = QString("erro da base de dados: %1").arg(QString::fromUtf8(e.what()));
+        if (e.noSpace()) return soap_receiver_fault(soap, noSpaceText().toUtf8().constData(), nullptr);
+        return soap_receiver_fault(soap, "Erro interno do serviço.", nullptr);
     } catch (const std::exception &e) {
         ctx.outcome = QString("erro interno: %1").arg(QString::fromUtf8(e.what()));
         return soap_receiver_fault(soap, "Erro interno do serviço.", nullptr);

@@ -1,5 +1,6 @@
 // orvela-service: the reference service.
 //   orvela-service --listen HOST:PORT --data DIR [--maintenance] [--admin-from CIDR]... [--threads N]
+//                  [--session-hours H]
 //   orvela-service --data DIR user add NAME --type 2|3      (password read from standard input)
 #include "OrvelaService.h"
 #include "Passwords.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +32,7 @@ int usage()
         "Utilização:\n"
         "  orvela-service --listen ENDEREÇO:PORTA --data PASTA [--maintenance] [--admin-from REDE/BITS]..."
         " [--threads N]\n"
+        "                 [--session-hours H]\n"
         "  orvela-service --data PASTA user add NOME --type 2|3   (senha lida da entrada padrão)\n",
         stderr);
     return 64;
@@ -61,6 +64,9 @@ QString readPassword()
 
 int main(int argc, char **argv)
 {
+    // Whatever the service creates is its own alone, even where a file is made outside the
+    // paths that set modes explicitly.
+    umask(077);
     QCoreApplication app(argc, argv);
     if (!initCrypto()) {
         std::fputs("orvela-service: libsodium não inicializou\n", stderr);
@@ -92,6 +98,11 @@ int main(int argc, char **argv)
             bool ok = false;
             options.threads = value().toInt(&ok);
             if (!ok || options.threads < 1 || options.threads > 64) return usage();
+        } else if (a == "--session-hours") {
+            bool ok = false;
+            const double hours = value().toDouble(&ok);
+            if (!ok || hours <= 0 || hours > 24 * 365) return usage();
+            options.service.sessionSeconds = qint64(hours * 3600);
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;

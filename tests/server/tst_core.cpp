@@ -83,6 +83,10 @@ void TestCore::init()
     OrvelaService::initialiseDataFolder(m_dir->path());
     m_s = std::make_unique<OrvelaService>(settings());
     m_s->setPeer({0x7F000001});
+    // A back-office log-in from the tests' own address reaches every entity's data; the
+    // session rules have their own test, from other addresses.
+    QCOMPARE(m_s->addUser("balcao", "senha-balcao", 2), QString());
+    QVERIFY(!m_s->login("balcao", encodePassword("senha-balcao")).isEmpty());
 }
 
 void TestCore::cleanup()

@@ -84,6 +84,11 @@ private:
     // Registers, changes the temporary password and returns the new encoded one.
     QString registerAndActivate(const QString &nif, const QString &tipo);
     void openAndSend(const QString &nif, const QStringList &statements);
+    // A back-office log-in from the tests' address: the entity list needs one.
+    void staffLogin() const
+    {
+        QCOMPARE(fields(client().login("balcao", encodePassword("senha-balcao")))["flag"], QString("2"));
+    }
 
     ServiceFixture m_service;
     QTemporaryDir m_programFolder;
@@ -96,6 +101,7 @@ void TestSoap::initTestCase()
     QVERIFY(m_programFolder.isValid());
     setProgramFolder(m_programFolder.path());
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
+    QVERIFY(m_service.addUser("balcao", "senha-balcao", 2));
 }
 
 void TestSoap::cleanupTestCase()
@@ -233,7 +239,8 @@ void TestSoap::road()
     } else {
         QVERIFY(docs("T001", 0).isEmpty());
     }
-    // The list keeps the registered name.
+    // The list keeps the registered name; it is the back office's.
+    staffLogin();
     QCOMPARE(fields(GetIOrvelaData()->LeEntidadeSeq(QString::number(nif.toLongLong() - 1)))["designacao"],
              "Entidade " + nif);
 }
@@ -272,6 +279,7 @@ void TestSoap::entityListInOrder()
             GetIOrvelaData()->InserirEntidadeNova(nif, QString("Lista ") + nif, "l@exemplo.pt", "1", "N", ""),
             QString());
     }
+    staffLogin();
     QStringList seen;
     QString key = "509000000";
     for (;;) {
