@@ -19,10 +19,11 @@
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace orvela::server {
@@ -31,8 +32,13 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 std::mutex g_logMutex;
+// Request bytes held in memory, from the first byte read until a worker is done with them.
+std::atomic<qint64> g_buffered{0};
 
 constexpr qint64 kMaxBody = 20ll * 1024 * 1024;
+// Whole requests are held in memory before a worker takes them: many peers sending large
+// bodies at once must not exhaust it. Past this, new bodies are refused with 503.
+constexpr qint64 kMaxBuffered = 256ll * 1024 * 1024;
 constexpr qsizetype kMaxHead = 16 * 1024;
 constexpr long kMaxString = 16l * 1024 * 1024;
 constexpr unsigned kMaxDepth = 32;
@@ -231,7 +237,9 @@ private:
                 std::lock_guard<std::mutex> lock(m_fdMutex);
                 m_fd = r.fd;
             }
+            const qint64 held = r.bytes.size();
             serveOne(r, *service, data, files);
+            g_buffered -= held;
             {
                 std::lock_guard<std::mutex> lock(m_fdMutex);
                 m_fd = -1;
@@ -442,122 +450,134 @@ int SoapServer::run()
         workers.back()->start();
     }
 
-    std::vector<Incoming> incoming;
-    std::vector<pollfd> fds;
+    // epoll, so that a wake-up costs what is ready, not the thousands of slow peers that wait.
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event listenEvent{};
+    listenEvent.events = EPOLLIN;
+    listenEvent.data.fd = listener;
+    epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &listenEvent);
+    std::unordered_map<int, Incoming> incoming;
     // Refusals are counted and logged once a second, not one by one: a flood must not fill the
     // disk with the log.
     std::map<QString, qint64> refusals;
-    qint64 lastRefusalLog = 0;
-    auto drop = [&](size_t i, const char *status, const QString &why) {
-        Incoming &c = incoming[i];
+    qint64 lastRefusalLog = 0, lastScan = 0;
+    auto forget = [&](Incoming &c) {
+        epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+        incoming.erase(c.fd); // c is gone after this
+    };
+    auto drop = [&](Incoming &c, const char *status, const QString &why) {
+        g_buffered -= c.bytes.size();
         if (status) answer(c.fd, status);
         if (!why.isEmpty()) ++refusals[c.address + " - " + why];
-        ::close(c.fd);
+        const int fd = c.fd;
         limits.release(c.address);
-        c.fd = -1;
+        forget(c);
+        ::close(fd);
+    };
+    // Reads what the peer sent; hands the request to the workers once it is whole.
+    auto readFrom = [&](Incoming &c, qint64 now, std::vector<char> &chunk) {
+        const ssize_t n = ::recv(c.fd, chunk.data(), chunk.size(), 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return drop(c, nullptr, {});
+        if (n < 0) return;
+        c.bytes.append(chunk.data(), qsizetype(n));
+        g_buffered += n;
+        if (c.headLength > 0) c.windowBytes += n;
+        if (c.headLength == 0) {
+            c.headLength = headLength(c.bytes);
+            if (c.headLength == 0) {
+                if (c.bytes.size() > kMaxHead)
+                    drop(c, "431 Request Header Fields Too Large", "cabeçalho longo");
+                return;
+            }
+            const QString bad = parseHead(QByteArrayView(c.bytes).first(c.headLength), c.head);
+            if (!bad.isEmpty()) return drop(c, "400 Bad Request", "pedido inválido: " + bad);
+            if (c.head.contentLength > kMaxBody)
+                return drop(c, "413 Payload Too Large", "corpo demasiado grande");
+            if (g_buffered.load() + std::max<qint64>(0, c.head.contentLength) > kMaxBuffered)
+                return drop(c, "503 Service Unavailable", "memória para pedidos esgotada");
+            c.total = c.head.chunked ? -1 : c.headLength + std::max<qint64>(0, c.head.contentLength);
+            c.windowStartMs = now;
+            c.windowBytes = c.bytes.size() - c.headLength;
+        }
+        if (c.head.chunked) {
+            const qint64 body = chunkedBodyLength(QByteArrayView(c.bytes).sliced(c.headLength), kMaxBody);
+            if (body < 0) return drop(c, "400 Bad Request", "corpo em pedaços inválido");
+            if (body > 0) c.total = c.headLength + body;
+            if (body == 0 && g_buffered.load() > kMaxBuffered)
+                return drop(c, "503 Service Unavailable", "memória para pedidos esgotada");
+        }
+        if (c.total >= 0 && c.bytes.size() >= c.total) {
+            g_buffered -= c.bytes.size() - c.total;
+            c.bytes.truncate(c.total); // one request per connection
+            const int flags = fcntl(c.fd, F_GETFL);
+            fcntl(c.fd, F_SETFL, flags & ~O_NONBLOCK);
+            timeval tv{kSendTimeout, 0};
+            setsockopt(c.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            Request r{c.fd, c.peer, c.address, std::move(c.bytes), c.headLength, c.head};
+            forget(c);
+            queue.push(std::move(r));
+        }
     };
     std::vector<char> chunk(64 * 1024);
+    std::vector<epoll_event> events(256);
+    std::vector<int> expired;
 
     while (!g_stop.load()) {
-        fds.clear();
-        fds.push_back({listener, POLLIN, 0});
-        for (const Incoming &c : incoming)
-            fds.push_back({c.fd, POLLIN, 0});
-        const int ready = ::poll(fds.data(), nfds_t(fds.size()), kPollMs);
+        const int ready = epoll_wait(epoll, events.data(), int(events.size()), kPollMs);
         if (ready < 0 && errno != EINTR) {
             usleep(10000);
             continue;
         }
         const qint64 now = nowMs();
-
-        for (size_t i = 0; i < incoming.size(); ++i) {
-            Incoming &c = incoming[i];
-            if (!(fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            const ssize_t n = ::recv(c.fd, chunk.data(), chunk.size(), 0);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                drop(i, nullptr, {});
+        for (int e = 0; e < ready; ++e) {
+            const int fd = events[size_t(e)].data.fd;
+            if (fd != listener) {
+                auto it = incoming.find(fd);
+                if (it != incoming.end()) readFrom(it->second, now, chunk);
                 continue;
             }
-            if (n < 0) continue;
-            c.bytes.append(chunk.data(), qsizetype(n));
-            if (c.headLength > 0) c.windowBytes += n;
-            if (c.headLength == 0) {
-                c.headLength = headLength(c.bytes);
-                if (c.headLength == 0) {
-                    if (c.bytes.size() > kMaxHead)
-                        drop(i, "431 Request Header Fields Too Large", "cabeçalho longo");
-                    continue;
-                }
-                const QString bad = parseHead(QByteArrayView(c.bytes).first(c.headLength), c.head);
-                if (!bad.isEmpty()) {
-                    drop(i, "400 Bad Request", "pedido inválido: " + bad);
-                    continue;
-                }
-                if (c.head.contentLength > kMaxBody) {
-                    drop(i, "413 Payload Too Large", "corpo demasiado grande");
-                    continue;
-                }
-                c.total = c.head.chunked ? -1 : c.headLength + std::max<qint64>(0, c.head.contentLength);
-                c.windowStartMs = now;
-                c.windowBytes = c.bytes.size() - c.headLength;
-            }
-            if (c.head.chunked) {
-                const qint64 body = chunkedBodyLength(QByteArrayView(c.bytes).sliced(c.headLength), kMaxBody);
-                if (body < 0) {
-                    drop(i, "400 Bad Request", "corpo em pedaços inválido");
-                    continue;
-                }
-                if (body > 0) c.total = c.headLength + body;
-            }
-            if (c.total >= 0 && c.bytes.size() >= c.total) {
-                c.bytes.truncate(c.total); // one request per connection
-                const int flags = fcntl(c.fd, F_GETFL);
-                fcntl(c.fd, F_SETFL, flags & ~O_NONBLOCK);
-                timeval tv{kSendTimeout, 0};
-                setsockopt(c.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-                queue.push({c.fd, c.peer, c.address, std::move(c.bytes), c.headLength, c.head});
-                c.fd = -1;
-            }
-        }
-
-        // Deadlines: the head within a short time, the body at a minimum rate.
-        for (size_t i = 0; i < incoming.size(); ++i) {
-            Incoming &c = incoming[i];
-            if (c.fd < 0) continue;
-            if (c.headLength == 0) {
-                if (now - c.acceptedMs > kHeadDeadlineMs)
-                    drop(i, "408 Request Timeout", "cabeçalho não chegou a tempo");
-            } else if (now - c.windowStartMs >= kRateWindowMs) {
-                if (c.windowBytes * 1000 < kMinBodyRate * (now - c.windowStartMs)) {
-                    drop(i, "408 Request Timeout", "corpo demasiado lento");
-                } else {
-                    c.windowStartMs = now;
-                    c.windowBytes = 0;
-                }
-            }
-        }
-        incoming.erase(
-            std::remove_if(incoming.begin(), incoming.end(), [](const Incoming &c) { return c.fd < 0; }),
-            incoming.end());
-
-        if (fds[0].revents & POLLIN) {
             for (int k = 0; k < 256; ++k) {
                 sockaddr_storage addr{};
                 socklen_t len = sizeof addr;
-                const int fd = ::accept4(listener, reinterpret_cast<sockaddr *>(&addr), &len,
-                                         SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0) {
-                    // EMFILE and the like: the next round tries again.
-                    break;
-                }
+                const int peerFd = ::accept4(listener, reinterpret_cast<sockaddr *>(&addr), &len,
+                                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (peerFd < 0) break; // none left, or out of descriptors: the next round tries again
                 const Peer peer = peerOf(addr);
                 const QString address = peer.text();
                 if (!limits.acquire(address)) {
-                    ::close(fd);
+                    ::close(peerFd);
                     ++refusals[address + " - ligação recusada: demasiadas abertas"];
                     continue;
                 }
-                incoming.push_back({fd, peer, address, {}, now});
+                epoll_event ev{};
+                ev.events = EPOLLIN | EPOLLRDHUP;
+                ev.data.fd = peerFd;
+                epoll_ctl(epoll, EPOLL_CTL_ADD, peerFd, &ev);
+                incoming.emplace(peerFd, Incoming{peerFd, peer, address, {}, now});
+            }
+        }
+
+        // Deadlines, a few times a second: the head within a short time, the body at a minimum
+        // rate.
+        if (now - lastScan >= kPollMs) {
+            lastScan = now;
+            expired.clear();
+            for (auto &[fd, c] : incoming) {
+                if (c.headLength == 0) {
+                    if (now - c.acceptedMs > kHeadDeadlineMs) expired.push_back(fd);
+                } else if (now - c.windowStartMs >= kRateWindowMs) {
+                    if (c.windowBytes * 1000 < kMinBodyRate * (now - c.windowStartMs)) {
+                        expired.push_back(fd);
+                    } else {
+                        c.windowStartMs = now;
+                        c.windowBytes = 0;
+                    }
+                }
+            }
+            for (int fd : expired) {
+                Incoming &c = incoming.at(fd);
+                drop(c, "408 Request Timeout",
+                     c.headLength == 0 ? "cabeçalho não chegou a tempo" : "corpo demasiado lento");
             }
         }
         if (!refusals.empty() && now - lastRefusalLog >= 1000) {
@@ -571,8 +591,10 @@ int SoapServer::run()
     logLine("orvela-service: a terminar");
     const qint64 stopStart = nowMs();
     ::close(listener);
-    for (Incoming &c : incoming)
-        ::close(c.fd);
+    for (auto &[fd, c] : incoming)
+        ::close(fd);
+    incoming.clear();
+    ::close(epoll);
     for (Request &r : queue.close())
         ::close(r.fd);
     for (auto &w : workers)

@@ -1,5 +1,5 @@
 // Both interfaces on one port. One network thread accepts connections and reads requests with
-// poll(): a peer that sends slowly or not at all holds only a slot in its table, never a
+// epoll: a peer that sends slowly or not at all holds only a slot in its table, never a
 // worker, and loses it when the head takes too long or the body comes in too slowly. Only
 // whole requests reach the bounded pool of workers; each worker owns its SOAP context and its
 // own service (and database connection), and dispatches by the request's path.
