@@ -44,7 +44,8 @@ constexpr long kMaxString = 16l * 1024 * 1024;
 constexpr unsigned kMaxDepth = 32;
 constexpr int kMaxAttributes = 16;
 constexpr size_t kMaxOccurs = 1000;
-constexpr int kSendTimeout = 30;          // seconds for a peer to take the reply
+constexpr int kSendTimeout = 30;          // seconds for a peer to take part of the reply
+constexpr int kTransferTimeout = 120;     // seconds for a peer to take the whole reply
 constexpr qint64 kHeadDeadlineMs = 10000; // from the connection to the end of the head
 constexpr qint64 kRateWindowMs = 5000;    // the body's rate is checked over windows this long
 constexpr qint64 kMinBodyRate = 2048;     // bytes per second, averaged over a window
@@ -166,6 +167,7 @@ void applyLimits(struct soap *soap)
     soap->maxlevel = kMaxDepth;
     soap->maxoccurs = kMaxOccurs;
     soap->send_timeout = kSendTimeout;
+    soap->transfer_timeout = kTransferTimeout;
 }
 
 // gSOAP reads the request from memory: everything is there already.
