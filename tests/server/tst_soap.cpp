@@ -652,25 +652,33 @@ void TestSoap::hostileMessages()
 void TestSoap::hostileUploadNames_data()
 {
     QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("nif");
+    QTest::addColumn<QByteArray>("code");
     QTest::addColumn<bool>("stored");
-    QTest::newRow("plain name") << QByteArray("Estatutos0.pdf") << true;
-    QTest::newRow("raw NUL") << QByteArray("Estatutos1.pdf\0.exe", 19) << false;
-    QTest::newRow("NUL reference") << QByteArray("Estatutos2.pdf&#0;.exe") << false;
-    QTest::newRow("lone surrogate") << QByteArray("Estatutos3&#xDC00;.pdf") << false;
+    const QByteArray nif = "507000002", code = "T003";
+    QTest::newRow("plain name") << QByteArray("Estatutos0.pdf") << nif << code << true;
+    QTest::newRow("raw NUL") << QByteArray("Estatutos1.pdf\0.exe", 19) << nif << code << false;
+    QTest::newRow("NUL reference") << QByteArray("Estatutos2.pdf&#0;.exe") << nif << code << false;
+    QTest::newRow("lone surrogate") << QByteArray("Estatutos3&#xDC00;.pdf") << nif << code << false;
+    QTest::newRow("NUL in the NIF") << QByteArray("Estatutos4.pdf") << nif + "&#0;x" << code << false;
+    QTest::newRow("NUL in the code") << QByteArray("Estatutos5.pdf") << nif << code + QByteArray("\0x", 2)
+                                     << false;
 }
 
 void TestSoap::hostileUploadNames()
 {
     QFETCH(QByteArray, name);
+    QFETCH(QByteArray, nif);
+    QFETCH(QByteArray, code);
     QFETCH(bool, stored);
-    const QString nif = "507000002";
-    if (GetIOrvelaData()->VerificaUser(nif).isEmpty()) {
-        QVERIFY(!registerAndActivate(nif, "S").isEmpty());
-        openAndSend(nif, {entityS(nif)});
+    const QString entity = "507000002";
+    if (GetIOrvelaData()->VerificaUser(entity).isEmpty()) {
+        QVERIFY(!registerAndActivate(entity, "S").isEmpty());
+        openAndSend(entity, {entityS(entity)});
     }
     auto files = [&] {
         int n = 0;
-        QDirIterator it(m_service.dataDir() + "/files/" + nif, QDir::Files | QDir::Hidden,
+        QDirIterator it(m_service.dataDir() + "/files/" + entity, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
         for (; it.hasNext(); it.next())
             ++n;
@@ -678,8 +686,8 @@ void TestSoap::hostileUploadNames()
     };
     const int before = files();
     const auto r = exchange(m_service.port(), uploadRequest("UploadFile",
-                                                            "<afilename>" + name + "</afilename><NIF>" +
-                                                                nif.toUtf8() + "</NIF><Tipo>T003</Tipo>",
+                                                            "<afilename>" + name + "</afilename><NIF>" + nif +
+                                                                "</NIF><Tipo>" + code + "</Tipo>",
                                                             "documento"));
     QCOMPARE(r.first.contains("200"), stored);
     if (stored)
