@@ -94,6 +94,8 @@ int main(int argc, char **argv)
     setProgramFolder(programFolder.path());
     const QString nif = "501234567";
     GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade", "geral@exemplo.pt", "912345678", "E", "E");
+    // The entity's data is reachable from an address where it logged in.
+    GetIOrvelaData()->login(nif, orvela::server::encodePassword(service.lastTemporaryPassword()));
     const QByteArray content(1024 * 1024, 'x');
 
     try {

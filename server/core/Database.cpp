@@ -1,16 +1,28 @@
 #include "Database.h"
 #include "Schema.h"
 
+#include <QFile>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace orvela::server {
 
 namespace {
 [[noreturn]] void raise(sqlite3 *db, const QString &what)
 {
+    const int code = db ? sqlite3_errcode(db) & 0xFF : SQLITE_ERROR;
     throw DatabaseError(QString("%1: %2")
                             .arg(what, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("sem ligação"))
-                            .toStdString());
+                            .toStdString(),
+                        code == SQLITE_FULL);
+}
+
+// SQLite creates the database with 0644 and gives its journal files the database's mode, so
+// setting the database at once covers them; files left by an older version are set too.
+void makeOwnerOnly(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        ::chmod(QFile::encodeName(path + QLatin1String(suffix)).constData(), 0600);
 }
 } // namespace
 
@@ -29,6 +41,7 @@ void Database::open(const QString &path)
         close();
         throw DatabaseError(QString("Não foi possível abrir %1: %2").arg(path, msg).toStdString());
     }
+    makeOwnerOnly(path);
     sqlite3_busy_timeout(m_db, 15000);
     sqlite3_extended_result_codes(m_db, 1);
     exec("PRAGMA journal_mode=WAL");
@@ -50,10 +63,11 @@ void Database::close()
 void Database::exec(const QString &sql)
 {
     char *err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString("erro");
         sqlite3_free(err);
-        throw DatabaseError(msg.toStdString());
+        throw DatabaseError(msg.toStdString(), (rc & 0xFF) == SQLITE_FULL);
     }
 }
 
@@ -78,6 +92,7 @@ void Database::backupTo(const QString &path)
         sqlite3_close(dest);
         raise(nullptr, "backup");
     }
+    makeOwnerOnly(path);
     sqlite3_backup *b = sqlite3_backup_init(dest, "main", m_db, "main");
     if (!b) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(dest));
@@ -92,7 +107,7 @@ void Database::backupTo(const QString &path)
     sqlite3_backup_finish(b);
     const QString msg = QString::fromUtf8(sqlite3_errmsg(dest));
     sqlite3_close(dest);
-    if (rc != SQLITE_DONE) throw DatabaseError(msg.toStdString());
+    if (rc != SQLITE_DONE) throw DatabaseError(msg.toStdString(), (rc & 0xFF) == SQLITE_FULL);
 }
 
 Statement::~Statement()

@@ -14,7 +14,15 @@ namespace orvela::server {
 class DatabaseError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DatabaseError(const std::string &what, bool noSpace = false)
+        : std::runtime_error(what), m_noSpace(noSpace)
+    {
+    }
+    // The disk (or the file size limit) is full: the client is told so, not "internal error".
+    bool noSpace() const { return m_noSpace; }
+
+private:
+    bool m_noSpace;
 };
 
 class Statement;
@@ -27,7 +35,8 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens (and creates) the file, switches to WAL and makes sure the schema exists.
+    // Opens (and creates) the file with mode 0600, switches to WAL and makes sure the schema
+    // exists.
     void open(const QString &path);
     void close();
     bool isOpen() const { return m_db != nullptr; }

@@ -1,16 +1,16 @@
 #include "FileStore.h"
+#include "PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <sodium.h>
 
 namespace orvela::server {
 
 FileStore::FileStore(const QString &root) : m_root(QDir(root).absolutePath())
 {
-    QDir().mkpath(m_root);
+    makePrivatePath(m_root, m_root);
 }
 
 bool FileStore::isSafeName(const QString &name)
@@ -47,16 +47,12 @@ QString FileStore::pathFor(const QString &nif, const QString &folder, const QStr
     return path;
 }
 
-bool FileStore::write(const QString &path, const QByteArray &bytes) const
+WriteResult FileStore::write(const QString &path, const QByteArray &bytes) const
 {
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    if (path.isEmpty()) return {WriteResult::Failed, "caminho vazio"};
+    if (!makePrivatePath(m_root, QFileInfo(path).absolutePath()))
+        return {WriteResult::Failed, "não foi possível criar a pasta"};
+    return writePrivateFile(path, bytes);
 }
 
 bool FileStore::read(const QString &path, QByteArray &bytes) const

@@ -4,6 +4,8 @@
 // leave the store.
 #pragma once
 
+#include "PrivateFiles.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,7 +24,7 @@ public:
     QString pathFor(const QString &nif, const QString &folder, const QString &code,
                     const QString &name) const;
 
-    bool write(const QString &path, const QByteArray &bytes) const; // atomic replace
+    WriteResult write(const QString &path, const QByteArray &bytes) const; // atomic replace, 0600
     bool read(const QString &path, QByteArray &bytes) const;
     void removeFolder(const QString &nif, const QString &folder) const;
     QString root() const { return m_root; }

@@ -1,5 +1,6 @@
 #include "OrvelaService.h"
 #include "Passwords.h"
+#include "PrivateFiles.h"
 #include "ReplyDocument.h"
 #include "Schema.h"
 #include "StatementParser.h"
@@ -9,8 +10,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <arpa/inet.h>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace orvela::server {
@@ -18,6 +21,10 @@ namespace orvela::server {
 namespace {
 
 const QString kNoReplyDefault = "noreply@localhost";
+
+constexpr int kEntityAccount = 1;
+constexpr int kBackOfficeAccount = 2;
+constexpr int kAdministratorAccount = 3;
 
 QString quoted(const QString &name)
 {
@@ -97,6 +104,48 @@ bool Network::parse(const QString &cidr, Network &out)
     return true;
 }
 
+Peer Peer::fromIpv6(const quint8 *bytes)
+{
+    static const quint8 mappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    Peer p;
+    if (std::memcmp(bytes, mappedPrefix, sizeof mappedPrefix) == 0) {
+        p.ipv4 =
+            (quint32(bytes[12]) << 24) | (quint32(bytes[13]) << 16) | (quint32(bytes[14]) << 8) | bytes[15];
+        return p;
+    }
+    p.isIpv6 = true;
+    std::memcpy(p.ipv6.data(), bytes, 16);
+    return p;
+}
+
+Peer Peer::fromText(const QString &address)
+{
+    const QByteArray text = address.trimmed().toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1) return Peer{ntohl(v4.s_addr)};
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.constData(), &v6) == 1) return fromIpv6(v6.s6_addr);
+    return {};
+}
+
+bool Peer::isLoopback() const
+{
+    static const std::array<quint8, 16> v6Loopback = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return isIpv6 ? ipv6 == v6Loopback : (ipv4 >> 24) == 127;
+}
+
+QString Peer::text() const
+{
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (isIpv6) {
+        inet_ntop(AF_INET6, ipv6.data(), buf, sizeof buf);
+    } else {
+        const in_addr v4{htonl(ipv4)};
+        inet_ntop(AF_INET, &v4, buf, sizeof buf);
+    }
+    return QString::fromLatin1(buf);
+}
+
 OrvelaService::OrvelaService(const ServiceSettings &settings)
     : m_settings(settings), m_files(settings.dataDir + "/files"), m_outbox(settings.dataDir + "/outbox")
 {
@@ -120,18 +169,87 @@ OrvelaService::OrvelaService(const ServiceSettings &settings)
 
 void OrvelaService::initialiseDataFolder(const QString &dataDir)
 {
-    QDir().mkpath(dataDir + "/files");
-    QDir().mkpath(dataDir + "/outbox");
+    if (!makePrivatePath(dataDir, dataDir + "/files") || !makePrivatePath(dataDir, dataDir + "/outbox"))
+        throw std::runtime_error(QString("Não foi possível criar %1").arg(dataDir).toStdString());
+    // Whatever an older version or a copy left behind: owner only.
+    tightenModes(dataDir);
     Database db;
     db.open(dataDir + "/orvela.db");
 }
 
 bool OrvelaService::adminPeer() const
 {
-    if ((m_peer.ipv4 >> 24) == 127) return true;
+    if (m_peer.isLoopback()) return true;
     for (const Network &n : m_settings.adminNetworks)
-        if (m_peer.ipv4 != 0 && n.contains(m_peer.ipv4)) return true;
+        if (!m_peer.isIpv6 && m_peer.ipv4 != 0 && n.contains(m_peer.ipv4)) return true;
     return false;
+}
+
+QString OrvelaService::sessionNeededText()
+{
+    return QStringLiteral("Esta operação precisa de uma sessão iniciada a partir deste endereço. Inicie "
+                          "sessão e tente de novo.");
+}
+
+bool OrvelaService::hasSession(const QString &nif, const QString &user, bool staffOnly)
+{
+    const qint64 since = QDateTime::currentSecsSinceEpoch() - m_settings.sessionSeconds;
+    Transaction t(m_db, Transaction::Read);
+    auto st = m_db.prepare("SELECT Utilizador, NIF, Tipo FROM Sessoes WHERE Endereco = ?1 AND Momento > ?2");
+    st.bind(m_peer.text()).bind(since);
+    while (st.step()) {
+        const qint64 tipo = st.integer(2);
+        if (tipo == kBackOfficeAccount || tipo == kAdministratorAccount) return true;
+        if (staffOnly || tipo != kEntityAccount) continue;
+        if (!nif.isEmpty() && st.text(1) == nif) return true;
+        if (!user.isEmpty() && st.text(0).compare(user, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+void OrvelaService::requireEntitySession(const QString &nif)
+{
+    if (nif.isEmpty() || !hasSession(nif, {}, false)) {
+        m_outcome = "sem sessão";
+        throw ServiceFault(sessionNeededText());
+    }
+}
+
+void OrvelaService::requireAccountSession(const QString &user)
+{
+    if (user.isEmpty() || !hasSession({}, user, false)) {
+        m_outcome = "sem sessão";
+        throw ServiceFault(sessionNeededText());
+    }
+}
+
+void OrvelaService::requireStaffSession()
+{
+    if (!hasSession({}, {}, true)) {
+        m_outcome = "sem sessão";
+        throw ServiceFault(sessionNeededText());
+    }
+}
+
+void OrvelaService::recordSession(const QString &user, const QString &nif, qint64 tipo)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    m_db.prepare("DELETE FROM Sessoes WHERE Momento <= ?1").bind(now - m_settings.sessionSeconds).run();
+    m_db.prepare(
+            "INSERT OR REPLACE INTO Sessoes (Endereco, Utilizador, NIF, Tipo, Momento) VALUES (?1, ?2, ?3, "
+            "?4, ?5)")
+        .bind(m_peer.text())
+        .bind(user)
+        .bind(nif)
+        .bind(tipo)
+        .bind(now)
+        .run();
+}
+
+QString OrvelaService::noSpace(const WriteResult &result)
+{
+    m_outcome = "sem espaço: " + result.detail;
+    return noSpaceText();
 }
 
 QString OrvelaService::now() const
@@ -161,7 +279,7 @@ int OrvelaService::compareVersions(const QString &a, const QString &b)
 QString OrvelaService::login(const QString &Utilizador, const QString &password)
 {
     m_outcome = "ok";
-    QString hash, nif;
+    QString account, hash, nif;
     qint64 tipo = 0, temporaria = 0;
     {
         Transaction t(m_db, Transaction::Read);
@@ -172,6 +290,7 @@ QString OrvelaService::login(const QString &Utilizador, const QString &password)
             m_outcome = "recusado";
             return {};
         }
+        account = st.text(0);
         hash = st.text(1);
         tipo = st.integer(2);
         temporaria = st.integer(3);
@@ -185,6 +304,8 @@ QString OrvelaService::login(const QString &Utilizador, const QString &password)
     {
         Transaction t(m_db, Transaction::Write);
         m_db.prepare("UPDATE Entidades SET UltimaUtilizacao = ?1 WHERE NIF = ?2").bind(now()).bind(nif).run();
+        // A temporary password opens a session too: the password change that follows needs it.
+        recordSession(account, nif, tipo);
         t.commit();
     }
     return replyDocument({{"utilizador", Utilizador},
@@ -206,6 +327,7 @@ QString OrvelaService::Alteralogin(const QString &Utilizador, const QString &pas
                                    const QString &NovaPassord)
 {
     m_outcome = "ok";
+    requireAccountSession(Utilizador);
     QString hash;
     {
         Transaction t(m_db, Transaction::Read);
@@ -252,14 +374,14 @@ QString OrvelaService::addUser(const QString &name, const QString &plainPassword
     if (type != 2 && type != 3) return "O tipo tem de ser 2 (backoffice) ou 3 (administrador).";
     if (name.trimmed().isEmpty()) return "Nome de utilizador inválido.";
     if (plainPassword.isEmpty()) return "A senha não pode ser vazia.";
-    Peer saved = m_peer;
-    m_peer.ipv4 = 0x7F000001;
+    const Peer saved = m_peer;
+    m_peer = Peer{0x7F000001};
     const QString r = Crialogin(name, name, encodePassword(plainPassword), type);
     m_peer = saved;
     return r;
 }
 
-bool OrvelaService::sendPassword(const QString &to, const QString &subject, const QString &body)
+WriteResult OrvelaService::sendPassword(const QString &to, const QString &subject, const QString &body)
 {
     // Runs inside the caller's transaction.
     QString from;
@@ -268,7 +390,9 @@ bool OrvelaService::sendPassword(const QString &to, const QString &subject, cons
         if (st.step()) from = st.text(0).trimmed();
     }
     if (!Outbox::isPlausibleAddress(from)) from = kNoReplyDefault;
-    return !m_outbox.write({from, to, subject, body}).isEmpty();
+    WriteResult result;
+    m_outbox.write({from, to, subject, body}, &result);
+    return result;
 }
 
 QString OrvelaService::InserirEntidadeNova(const QString &NIF, const QString &Designacao,
@@ -322,7 +446,9 @@ QString OrvelaService::InserirEntidadeNova(const QString &NIF, const QString &De
                     "Utilizador: %2\nSenha temporária: %3\n\n"
                     "No primeiro início de sessão terá de alterar esta senha.\n")
                 .arg(Designacao, NIF, temp);
-        if (!sendPassword(email, "Orvela - registo e senha temporária", body))
+        const WriteResult sent = sendPassword(email, "Orvela - registo e senha temporária", body);
+        if (sent.status == WriteResult::NoSpace) return noSpace(sent);
+        if (!sent.ok())
             return refuse("Não foi possível enviar o e-mail com a senha. A entidade não foi registada.");
         t.commit();
     }
@@ -364,8 +490,10 @@ bool OrvelaService::EnviamailPwd(const QString &NIF, const QString &Email)
                                  "Utilizador: %1\nSenha temporária: %2\n\n"
                                  "No próximo início de sessão terá de alterar esta senha.\n")
                              .arg(NIF, temp);
-    if (!sendPassword(to, "Orvela - nova senha temporária", body)) {
-        m_outcome = "falhou o envio";
+    const WriteResult sent = sendPassword(to, "Orvela - nova senha temporária", body);
+    if (sent.status == WriteResult::NoSpace) throw ServiceFault(noSpace(sent));
+    if (!sent.ok()) {
+        m_outcome = "falhou o envio: " + sent.detail;
         return false;
     }
     t.commit();
@@ -480,9 +608,19 @@ QString OrvelaService::LeTabela(const QString &NIF, const QString &Tabela, int i
 {
     m_outcome = "ok";
     if (Copia < 0) return {};
-    Transaction t(m_db, Transaction::Read);
     const QString table = Tabela.trimmed();
     auto is = [&](const char *name) { return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (!hasSession(NIF, {}, false)) {
+        // The registration dialog asks, before any log-in, whether the NIF is registered: it
+        // learns that and nothing of the row.
+        if (!is("Entidades") || Copia != 0) requireEntitySession(NIF);
+        m_outcome = "sem sessão: só a existência";
+        Transaction t(m_db, Transaction::Read);
+        auto st = m_db.prepare("SELECT 1 FROM Entidades WHERE NIF = ?1");
+        st.bind(NIF);
+        return st.step() ? replyDocument({{"nif", NIF}}) : QString();
+    }
+    Transaction t(m_db, Transaction::Read);
     if (is("Entidades")) return entityReply(NIF, Copia);
     if (is("EntidadesCAE") || is("EntidadesEstruturaSociataria"))
         return rowReply(table, NIF, id, Copia, false);
@@ -513,6 +651,7 @@ QString OrvelaService::LeDocumentos(const QString &NIF, const QString &id, int C
 QString OrvelaService::LeDocumentosCopia(const QString &NIF, const QString &id, int Contador, int Copia)
 {
     m_outcome = "ok";
+    requireEntitySession(NIF);
     if (Contador < 0 || Copia < 0) return {};
     const TableDef &d = *findTable("Documentos");
     Transaction t(m_db, Transaction::Read);
@@ -535,6 +674,7 @@ QString OrvelaService::LeDocumentosCopia(const QString &NIF, const QString &id, 
 QString OrvelaService::LeEntidadeSeq(const QString &NIF)
 {
     m_outcome = "ok";
+    requireStaffSession();
     Transaction t(m_db, Transaction::Read);
     auto st = m_db.prepare("SELECT NIF, NomeRegisto, UltimaUtilizacao, UltimaSubmissao FROM Entidades "
                            "WHERE NIF > ?1 ORDER BY NIF LIMIT 1");
@@ -567,6 +707,7 @@ QString OrvelaService::checkOpening(const QString &nif, const QString &versao)
 QString OrvelaService::InicioSubmissao(const QString &NIF, const QString &Versao)
 {
     m_outcome = "ok";
+    requireEntitySession(NIF);
     const QString folder = FileStore::newFolderName();
     QString oldFolder;
     {
@@ -595,6 +736,7 @@ QString OrvelaService::InicioSubmissao(const QString &NIF, const QString &Versao
 QString OrvelaService::InicioCopia(const QString &NIF, const QString &Versao)
 {
     m_outcome = "ok";
+    requireEntitySession(NIF);
     constexpr int kMaxCopies = 10;
     const QString folder = FileStore::newFolderName();
     QStringList dropped;
@@ -636,6 +778,7 @@ QString OrvelaService::InserirTabela(const QString &Texto)
     const ParseResult parsed = parseStatement(Texto);
     if (!parsed.statement) return refuse("Instrução recusada: " + parsed.error + '.');
     const ParsedStatement &s = *parsed.statement;
+    requireEntitySession(s.nif);
     const QString table = tableName(*s.table, s.family);
 
     Transaction t(m_db, Transaction::Write);
@@ -697,6 +840,7 @@ QString OrvelaService::InserirTabela(const QString &Texto)
 QString OrvelaService::Submeter(const QString &Utilizador, const QString &NIF)
 {
     m_outcome = "ok";
+    requireEntitySession(NIF);
     const QString stamp = now();
     QString oldFolder, newFolder;
     {
@@ -767,6 +911,7 @@ bool OrvelaService::storeUpload(const QString &name, const QString &nif, const Q
                                 const QByteArray &bytes)
 {
     m_outcome = "ok";
+    requireEntitySession(nif);
     if (bytes.size() > maxUploadBytes()) {
         m_outcome = "recusado: tamanho";
         return false;
@@ -788,8 +933,10 @@ bool OrvelaService::storeUpload(const QString &name, const QString &nif, const Q
         m_outcome = "recusado: nome";
         return false;
     }
-    if (!m_files.write(path, bytes)) {
-        m_outcome = "falhou a escrita";
+    const WriteResult written = m_files.write(path, bytes);
+    if (written.status == WriteResult::NoSpace) throw ServiceFault(noSpace(written));
+    if (!written.ok()) {
+        m_outcome = "falhou a escrita: " + written.detail;
         return false;
     }
     return true;
@@ -815,6 +962,7 @@ QByteArray OrvelaService::readDocument(const QString &name, const QString &nif, 
                                        int copia)
 {
     m_outcome = "ok";
+    requireEntitySession(nif);
     QString folder;
     {
         Transaction t(m_db, Transaction::Read);
@@ -893,7 +1041,7 @@ QString OrvelaService::CpBD(int Tp)
     const QString dir = m_settings.dataDir + "/backup";
     const QString path = dir + "/OrvelaDB.bak";
     if (Tp == 0 || Tp == 1) {
-        QDir().mkpath(dir);
+        makePrivatePath(m_settings.dataDir, dir);
         QFile::remove(path + ".part");
         try {
             m_db.backupTo(path + ".part");

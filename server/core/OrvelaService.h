@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <vector>
 
 namespace orvela::server {
@@ -27,11 +28,21 @@ struct ServiceSettings
     bool maintenance = false;
     std::vector<Network> adminNetworks; // besides loopback, which is always allowed
     QString defaultVersion;             // initial latest and minimum program version
+    qint64 sessionSeconds = 12 * 3600;  // how long a log-in opens its entity's data to its address
 };
 
+// The caller's address. An IPv4 address seen through an IPv6 socket (::ffff:a.b.c.d) is
+// kept as IPv4, so that the same host counts as one address whichever way it came.
 struct Peer
 {
-    quint32 ipv4 = 0; // host byte order; 0 when unknown
+    quint32 ipv4 = 0; // host byte order; 0 when unknown or IPv6
+    bool isIpv6 = false;
+    std::array<quint8, 16> ipv6{};
+
+    static Peer fromIpv6(const quint8 *bytes);
+    static Peer fromText(const QString &address); // empty Peer when not an address
+    bool isLoopback() const;
+    QString text() const; // the address as the session table and the log hold it
 };
 
 // A failure answered as a SOAP fault instead of an ordinary reply.
@@ -93,8 +104,19 @@ public:
     static int compareVersions(const QString &a, const QString &b);
     static QString backupFileName() { return "_DfOrvelaDB_.cfg"; }
 
+    // The text of an operation refused for want of a log-in from the caller's address.
+    static QString sessionNeededText();
+
 private:
     bool adminPeer() const;
+    // Throws ServiceFault unless the caller's address holds a live log-in of the entity's
+    // account (for `nif`) or of a back-office or administrator account.
+    void requireEntitySession(const QString &nif);
+    void requireAccountSession(const QString &user); // the account itself, or back-office
+    void requireStaffSession();                      // back-office or administrator only
+    bool hasSession(const QString &nif, const QString &user, bool staffOnly);
+    void recordSession(const QString &user, const QString &nif, qint64 tipo);
+    QString noSpace(const WriteResult &result); // records the detail, returns the client's text
     QString now() const;
     QString refuse(const QString &text); // records the outcome and returns the text
     QString entityReply(const QString &nif, int copia);
@@ -103,7 +125,7 @@ private:
     bool storeUpload(const QString &name, const QString &nif, const QString &code, int copia,
                      const QByteArray &bytes);
     QByteArray readDocument(const QString &name, const QString &nif, const QString &code, int copia);
-    bool sendPassword(const QString &to, const QString &subject, const QString &body);
+    WriteResult sendPassword(const QString &to, const QString &subject, const QString &body);
     int maxUploadBytes();
 
     ServiceSettings m_settings;

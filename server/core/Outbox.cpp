@@ -1,10 +1,10 @@
 #include "Outbox.h"
+#include "PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <sodium.h>
 
 namespace orvela::server {
@@ -25,7 +25,7 @@ bool hasLineBreak(const QString &s)
 
 Outbox::Outbox(const QString &dir) : m_dir(QDir(dir).absolutePath())
 {
-    QDir().mkpath(m_dir);
+    makePrivatePath(m_dir, m_dir);
 }
 
 bool Outbox::isPlausibleAddress(const QString &a)
@@ -36,8 +36,11 @@ bool Outbox::isPlausibleAddress(const QString &a)
     return at > 0 && at == a.lastIndexOf(u'@') && at < a.size() - 1 && !a.contains(u' ');
 }
 
-QString Outbox::write(const MailMessage &m) const
+QString Outbox::write(const MailMessage &m, WriteResult *result) const
 {
+    WriteResult ignored;
+    WriteResult &r = result ? *result : ignored;
+    r = {WriteResult::Failed, "mensagem inválida"};
     if (!isPlausibleAddress(m.to) || !isPlausibleAddress(m.from) || hasLineBreak(m.subject)) return {};
     const QDateTime now = QDateTime::currentDateTime();
     unsigned char rnd[4];
@@ -58,13 +61,10 @@ QString Outbox::write(const MailMessage &m) const
     text += "Content-Transfer-Encoding: 8bit\r\n\r\n";
     text += body + "\r\n";
 
-    QSaveFile f(m_dir + '/' + name);
-    // The message may hold a temporary password: owner only.
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(text.toUtf8());
-    if (!f.commit()) return {};
-    return name;
+    // The message may hold a temporary password: owner only; and never a half-written file in
+    // the outbox when the disk is full.
+    r = writePrivateFile(m_dir + '/' + name, text.toUtf8());
+    return r.ok() ? name : QString();
 }
 
 } // namespace orvela::server

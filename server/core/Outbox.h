@@ -1,6 +1,8 @@
 // Outgoing mail as .eml files in DIR/outbox/, one per message.
 #pragma once
 
+#include "PrivateFiles.h"
+
 #include <QString>
 
 namespace orvela::server {
@@ -18,9 +20,9 @@ class Outbox
 public:
     explicit Outbox(const QString &dir);
 
-    // The file name written, or empty on failure. Addresses holding line breaks are refused
-    // so that no value can add headers.
-    QString write(const MailMessage &message) const;
+    // The file name written, or empty on failure (why in `result`). Addresses holding line
+    // breaks are refused so that no value can add headers.
+    QString write(const MailMessage &message, WriteResult *result = nullptr) const;
     QString dir() const { return m_dir; }
 
     static bool isPlausibleAddress(const QString &address);

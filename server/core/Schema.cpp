@@ -187,6 +187,11 @@ QString schemaSql()
     sql << "CREATE TABLE IF NOT EXISTS Utilizadores (Utilizador TEXT PRIMARY KEY COLLATE NOCASE, "
            "NIF TEXT NOT NULL, Hash TEXT NOT NULL, Tipo INTEGER NOT NULL, Temporaria INTEGER NOT NULL, "
            "Criado TEXT NOT NULL);";
+    // Log-ins by caller address: the protocol carries no identity, so an address where an
+    // account logged in recently stands for that account. Momento is seconds since the epoch.
+    sql << "CREATE TABLE IF NOT EXISTS Sessoes (Endereco TEXT NOT NULL, Utilizador TEXT NOT NULL COLLATE "
+           "NOCASE, NIF TEXT NOT NULL, Tipo INTEGER NOT NULL, Momento INTEGER NOT NULL, "
+           "PRIMARY KEY (Endereco, Utilizador));";
     sql << "CREATE TABLE IF NOT EXISTS Configuracoes (Id INTEGER PRIMARY KEY CHECK (Id = 1), "
            "Mail_Notificacao TEXT NOT NULL DEFAULT '', Tipo_Ficheiros TEXT NOT NULL DEFAULT '', "
            "Tamanho_Maximo_Ficheiros_MB INTEGER NOT NULL DEFAULT 10, Ultima_Versao TEXT NOT NULL DEFAULT '', "

@@ -1,5 +1,7 @@
 // The generated skeletons' operations, each handed to the worker's OrvelaService.
 #include "Operations.h"
+#include "PrivateFiles.h"
+#include "RequestGuard.h"
 
 #include "OrvelaDataIOrvelaDataService.h"
 #include "OrvelaFileIOrvelaService.h"
@@ -17,8 +19,21 @@ RequestContext &context(struct soap *soap)
     return *static_cast<RequestContext *>(soap->user);
 }
 
+// Thrown for a parameter whose text XML does not allow; the request is answered with a fault.
+class RefusedText : public ServiceFault
+{
+public:
+    RefusedText()
+        : ServiceFault("Pedido recusado: o texto contém um carácter que o XML não permite (NUL, controlo ou "
+                       "substituto isolado).")
+    {
+    }
+};
+
+// Never shortened or repaired: text that is not what XML allows is refused whole.
 QString in(const std::string &s)
 {
+    if (!isAllowedText(s)) throw RefusedText();
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 std::string out(const QString &s)
@@ -36,9 +51,16 @@ int guarded(struct soap *soap, const char *operation, const std::function<void(O
         body(*ctx.service);
         ctx.outcome = ctx.service->outcome();
         return SOAP_OK;
+    } catch (const RefusedText &e) {
+        ctx.outcome = "recusado: texto com caracteres não permitidos";
+        return soap_sender_fault(soap, e.what(), nullptr);
     } catch (const ServiceFault &e) {
         ctx.outcome = "falha: " + ctx.service->outcome();
         return soap_receiver_fault(soap, e.what(), nullptr);
+    } catch (const DatabaseError &e) {
+        ctx.outcome = QString("erro da base de dados: %1").arg(QString::fromUtf8(e.what()));
+        if (e.noSpace()) return soap_receiver_fault(soap, noSpaceText().toUtf8().constData(), nullptr);
+        return soap_receiver_fault(soap, "Erro interno do serviço.", nullptr);
     } catch (const std::exception &e) {
         ctx.outcome = QString("erro interno: %1").arg(QString::fromUtf8(e.what()));
         return soap_receiver_fault(soap, "Erro interno do serviço.", nullptr);

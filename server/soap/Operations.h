@@ -3,6 +3,7 @@
 
 #include "OrvelaService.h"
 
+#include <QByteArray>
 #include <QString>
 
 struct soap;
@@ -14,10 +15,10 @@ struct RequestContext
     OrvelaService *service = nullptr;
     QString operation; // interface and operation, for the request log
     QString outcome;
-    // The body ends at its Content-Length: a malformed request then fails at once instead of
-    // waiting for more bytes until the read time-out.
-    size_t (*recv)(struct soap *, char *, size_t) = nullptr;
-    long long bodyLeft = -1; // -1: not bounded (chunked)
+    // The whole request, read by the network thread; gSOAP reads it from here, so it never
+    // waits on the peer.
+    QByteArray request;
+    qsizetype readPos = 0;
 };
 
 } // namespace orvela::server

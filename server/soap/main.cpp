@@ -1,5 +1,7 @@
 // orvela-service: the reference service.
 //   orvela-service --listen HOST:PORT --data DIR [--maintenance] [--admin-from CIDR]... [--threads N]
+//                  [--session-hours H] [--max-connections N] [--max-per-address N]
+//   (HOST may be an IPv6 address, in brackets: [::1]:8080)
 //   orvela-service --data DIR user add NAME --type 2|3      (password read from standard input)
 #include "OrvelaService.h"
 #include "Passwords.h"
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +34,7 @@ int usage()
         "Utilização:\n"
         "  orvela-service --listen ENDEREÇO:PORTA --data PASTA [--maintenance] [--admin-from REDE/BITS]..."
         " [--threads N]\n"
+        "                 [--session-hours H] [--max-connections N] [--max-per-address N]\n"
         "  orvela-service --data PASTA user add NOME --type 2|3   (senha lida da entrada padrão)\n",
         stderr);
     return 64;
@@ -61,6 +66,9 @@ QString readPassword()
 
 int main(int argc, char **argv)
 {
+    // Whatever the service creates is its own alone, even where a file is made outside the
+    // paths that set modes explicitly.
+    umask(077);
     QCoreApplication app(argc, argv);
     if (!initCrypto()) {
         std::fputs("orvela-service: libsodium não inicializou\n", stderr);
@@ -80,6 +88,8 @@ int main(int argc, char **argv)
             options.port = colon > 0 ? v.mid(colon + 1).toInt(&ok) : 0;
             if (!ok || options.port < 0 || options.port > 65535) return usage();
             options.host = v.left(colon);
+            if (options.host.startsWith(u'[') && options.host.endsWith(u']'))
+                options.host = options.host.mid(1, options.host.size() - 2);
         } else if (a == "--data") {
             options.service.dataDir = value();
         } else if (a == "--maintenance") {
@@ -92,6 +102,16 @@ int main(int argc, char **argv)
             bool ok = false;
             options.threads = value().toInt(&ok);
             if (!ok || options.threads < 1 || options.threads > 64) return usage();
+        } else if (a == "--session-hours") {
+            bool ok = false;
+            const double hours = value().toDouble(&ok);
+            if (!ok || hours <= 0 || hours > 24 * 365) return usage();
+            options.service.sessionSeconds = qint64(hours * 3600);
+        } else if (a == "--max-connections" || a == "--max-per-address") {
+            bool ok = false;
+            const int n = value().toInt(&ok);
+            if (!ok || n < 1 || n > 1000000) return usage();
+            (a == "--max-connections" ? options.maxConnections : options.maxPerAddress) = n;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -133,5 +153,17 @@ int main(int argc, char **argv)
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Every open connection is a descriptor: take what the system allows, and keep some for
+    // the database, the documents and the log.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const rlim_t reserve = 64 + rlim_t(options.threads) * 8;
+        const rlim_t room = files.rlim_cur > reserve ? files.rlim_cur - reserve : 16;
+        if (rlim_t(options.maxConnections) > room) options.maxConnections = int(room);
+    }
     return SoapServer(options).run();
 }

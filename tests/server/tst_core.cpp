@@ -3,14 +3,19 @@
 #include "ClientStatements.h"
 #include "OrvelaService.h"
 #include "Passwords.h"
+#include "PrivateFiles.h"
 #include "ReplyFields.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace orvela::server;
 using namespace client_statements;
@@ -28,6 +33,80 @@ QString lastTemporaryPassword(const QString &dataDir, QString *mailText = nullpt
     if (mailText) *mailText = text;
     const auto m = QRegularExpression(QString::fromUtf8("Senha temporária: (\\S+)")).match(text);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// An operation of an entity's own, called on its NIF.
+using EntityCall = std::function<void(OrvelaService &, const QString &nif)>;
+
+const QList<QPair<const char *, EntityCall>> &entityCalls()
+{
+    static const QList<QPair<const char *, EntityCall>> calls = {
+        {"InicioSubmissao", [](OrvelaService &s, const QString &n) { s.InicioSubmissao(n, "2.0.0.2"); }},
+        {"InicioCopia", [](OrvelaService &s, const QString &n) { s.InicioCopia(n, "2.0.0.2"); }},
+        {"InserirTabela",
+         [](OrvelaService &s, const QString &n) { s.InserirTabela(deleteFrom("EntidadesCAE_Tmp", n)); }},
+        {"Submeter", [](OrvelaService &s, const QString &n) { s.Submeter(n, n); }},
+        {"UploadFile", [](OrvelaService &s, const QString &n) { s.UploadFile("a0.pdf", n, "T001", "x"); }},
+        {"UploadFileCopia",
+         [](OrvelaService &s, const QString &n) { s.UploadFileCopia("a0.pdf", n, "T001", 1, "x"); }},
+        {"Alteralogin", [](OrvelaService &s, const QString &n) { s.Alteralogin(n, "1", "2"); }},
+        {"LeTabela rows", [](OrvelaService &s, const QString &n) { s.LeTabela(n, "EntidadesCAE", 1, 0); }},
+        {"LeTabela submission",
+         [](OrvelaService &s, const QString &n) { s.LeTabela(n, "Submissao", -1, 0); }},
+        {"LeTabela copies", [](OrvelaService &s, const QString &n) { s.LeTabela(n, "Copias", 1, 0); }},
+        {"LeTabela copy's entity",
+         [](OrvelaService &s, const QString &n) { s.LeTabela(n, "Entidades", -1, 1); }},
+        {"LeDocumentos", [](OrvelaService &s, const QString &n) { s.LeDocumentos(n, "T001", 0); }},
+        {"LeDocumentosCopia",
+         [](OrvelaService &s, const QString &n) { s.LeDocumentosCopia(n, "T001", 0, 1); }},
+        {"DownloadFile",
+         [](OrvelaService &s, const QString &n) {
+             try {
+                 s.DownloadFile("a0.pdf", n, "T001");
+             } catch (const ServiceFault &e) {
+                 // "not found" is an answer past the session check.
+                 if (QString::fromUtf8(e.what()) == OrvelaService::sessionNeededText()) throw;
+             }
+         }},
+        {"DownloadFileCopia",
+         [](OrvelaService &s, const QString &n) {
+             try {
+                 s.DownloadFileCopia("a0.pdf", n, "T001", 1);
+             } catch (const ServiceFault &e) {
+                 if (QString::fromUtf8(e.what()) == OrvelaService::sessionNeededText()) throw;
+             }
+         }},
+    };
+    return calls;
+}
+
+bool needsSession(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ServiceFault &e) {
+        return QString::fromUtf8(e.what()) == OrvelaService::sessionNeededText();
+    }
+    return false;
+}
+
+// Every folder and file under the data folder, with its permission bits.
+QMap<QString, int> modes(const QString &root)
+{
+    QMap<QString, int> m;
+    struct stat st
+    {
+    };
+    stat(QFile::encodeName(root).constData(), &st);
+    m["."] = int(st.st_mode & 07777);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        stat(QFile::encodeName(p).constData(), &st);
+        m[QDir(root).relativeFilePath(p)] = int(st.st_mode & 07777);
+    }
+    return m;
 }
 
 } // namespace
@@ -59,6 +138,14 @@ private slots:
     void markupInValuesComesBack();
     void recovery();
     void dataKeptAcrossRestart();
+    void sessionsByAddress_data();
+    void sessionsByAddress();
+    void openOperationsWithoutSession();
+    void staffSessionsAndExpiry();
+    void peersAndLoopback_data();
+    void peersAndLoopback();
+    void ownerOnlyWhateverTheUmask();
+    void fullDiskLeavesNothing();
 
 private:
     ServiceSettings settings(bool maintenance = false) const;
@@ -83,6 +170,10 @@ void TestCore::init()
     OrvelaService::initialiseDataFolder(m_dir->path());
     m_s = std::make_unique<OrvelaService>(settings());
     m_s->setPeer({0x7F000001});
+    // A back-office log-in from the tests' own address reaches every entity's data; the
+    // session rules have their own test, from other addresses.
+    QCOMPARE(m_s->addUser("balcao", "senha-balcao", 2), QString());
+    QVERIFY(!m_s->login("balcao", encodePassword("senha-balcao")).isEmpty());
 }
 
 void TestCore::cleanup()
@@ -571,6 +662,213 @@ void TestCore::dataKeptAcrossRestart()
     QVERIFY(m_s->Submeter(nif, nif).startsWith(nif));
     QVERIFY(!m_s->login(nif, encodePassword(temp)).isEmpty());
     QCOMPARE(fields(m_s->LeTabela(nif, "Entidades", -1, 0))["dias"], QString("12"));
+}
+
+void TestCore::sessionsByAddress_data()
+{
+    QTest::addColumn<int>("call");
+    for (int i = 0; i < entityCalls().size(); ++i)
+        QTest::newRow(entityCalls()[i].first) << i;
+}
+
+void TestCore::sessionsByAddress()
+{
+    QFETCH(int, call);
+    const EntityCall &op = entityCalls()[call].second;
+    const QString mine = "501000011", other = "501000012";
+    const QString temp = registerEntity(*m_s, mine);
+    registerEntity(*m_s, other);
+    QCOMPARE(m_s->InicioSubmissao(mine, "2.0.0.2"), QString());
+    QCOMPARE(m_s->InicioCopia(mine, "2.0.0.2"), QString());
+
+    // Logged in with the temporary password from one address: its own data, there only.
+    m_s->setPeer(Peer::fromText("10.0.0.1"));
+    QVERIFY(!m_s->login(mine, encodePassword(temp)).isEmpty());
+    QVERIFY(!needsSession([&] { op(*m_s, mine); }));
+    QVERIFY(needsSession([&] { op(*m_s, other); }));
+    m_s->setPeer(Peer::fromText("10.0.0.2"));
+    QVERIFY(needsSession([&] { op(*m_s, mine); }));
+    // A failed log-in opens nothing.
+    QVERIFY(m_s->login(mine, encodePassword("errada")).isEmpty());
+    QVERIFY(needsSession([&] { op(*m_s, mine); }));
+}
+
+void TestCore::openOperationsWithoutSession()
+{
+    const QString nif = "501000021";
+    m_s->setPeer(Peer::fromText("10.0.0.9"));
+    // What the client needs before a log-in.
+    QCOMPARE(m_s->InserirEntidadeNova(nif, "Oficina Norte", "norte@exemplo.pt", "1", "N", ""), QString());
+    QVERIFY(!m_s->VerificaUser(nif).isEmpty());
+    QVERIFY(m_s->EnviamailPwd(nif, "norte@exemplo.pt"));
+    const auto config = fields(m_s->leConfiguracoes());
+    QVERIFY(config.contains("ultima_versao"));
+    QCOMPARE(config["smtp_password"], QString());
+    // The registration dialog learns whether the NIF exists, and nothing of the row.
+    QCOMPARE(fields(m_s->LeTabela(nif, "entidades", -1, 0)), (QMap<QString, QString>{{"nif", nif}}));
+    QVERIFY(m_s->LeTabela("501000022", "entidades", -1, 0).isEmpty());
+    QVERIFY(needsSession([&] { m_s->LeEntidadeSeq(""); }));
+
+    QVERIFY(!m_s->login(nif, encodePassword(lastTemporaryPassword(m_dir->path()))).isEmpty());
+    QCOMPARE(fields(m_s->LeTabela(nif, "Entidades", -1, 0))["designacao"], QString("Oficina Norte"));
+    // An entity's log-in is not the back office's.
+    QVERIFY(needsSession([&] { m_s->LeEntidadeSeq(""); }));
+}
+
+void TestCore::staffSessionsAndExpiry()
+{
+    const QString nif = "501000031";
+    registerEntity(*m_s, nif);
+    QCOMPARE(m_s->addUser("rita", "senha-rita", 3), QString());
+    m_s->setPeer(Peer::fromText("10.0.0.3"));
+    QVERIFY(needsSession([&] { m_s->LeTabela(nif, "EntidadesCAE", 1, 0); }));
+    QCOMPARE(fields(m_s->login("rita", encodePassword("senha-rita")))["flag"], QString("3"));
+    QVERIFY(!needsSession([&] { m_s->LeEntidadeSeq(""); }));
+    QCOMPARE(fields(m_s->LeTabela(nif, "Entidades", -1, 0))["designacao"], "Entidade " + nif);
+    QCOMPARE(m_s->InicioSubmissao(nif, "2.0.0.2"), QString());
+
+    // Sessions are the database's: another worker, or the service after a restart, sees them;
+    // past the session time they are gone.
+    OrvelaService again(settings());
+    again.setPeer(Peer::fromText("10.0.0.3"));
+    QVERIFY(!needsSession([&] { again.LeEntidadeSeq(""); }));
+    ServiceSettings expired = settings();
+    expired.sessionSeconds = 0;
+    OrvelaService later(expired);
+    later.setPeer(Peer::fromText("10.0.0.3"));
+    QVERIFY(needsSession([&] { later.LeEntidadeSeq(""); }));
+    QVERIFY(needsSession([&] { later.InserirTabela(entityE(nif)); }));
+}
+
+void TestCore::peersAndLoopback_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("loopback");
+    QTest::addColumn<bool>("admin"); // with 192.168.1.0/24 allowed
+    QTest::newRow("IPv4 loopback") << "127.0.0.1"
+                                   << "127.0.0.1" << true << true;
+    QTest::newRow("elsewhere in 127/8") << "127.9.8.7"
+                                        << "127.9.8.7" << true << true;
+    QTest::newRow("IPv6 loopback") << "::1"
+                                   << "::1" << true << true;
+    QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.1"
+                                          << "127.0.0.1" << true << true;
+    QTest::newRow("IPv4-mapped, allowed network") << "::ffff:192.168.1.5"
+                                                  << "192.168.1.5" << false << true;
+    QTest::newRow("allowed network") << "192.168.1.5"
+                                     << "192.168.1.5" << false << true;
+    QTest::newRow("other network") << "192.168.2.5"
+                                   << "192.168.2.5" << false << false;
+    QTest::newRow("other IPv6") << "::2"
+                                << "::2" << false << false;
+    QTest::newRow("link-local IPv6") << "fe80::1"
+                                     << "fe80::1" << false << false;
+    QTest::newRow("IPv4-compatible, not mapped") << "::127.0.0.1"
+                                                 << "::127.0.0.1" << false << false;
+}
+
+void TestCore::peersAndLoopback()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, text);
+    QFETCH(bool, loopback);
+    QFETCH(bool, admin);
+    const Peer peer = Peer::fromText(address);
+    QCOMPARE(peer.text(), text);
+    QCOMPARE(peer.isLoopback(), loopback);
+    ServiceSettings st = settings();
+    Network lan;
+    QVERIFY(Network::parse("192.168.1.0/24", lan));
+    st.adminNetworks.push_back(lan);
+    OrvelaService s(st);
+    s.setPeer(peer);
+    QCOMPARE(s.Crialogin("ana", "ana", encodePassword("segredo1"), 2).isEmpty(), admin);
+    // Only loopback and the allowed networks see the mail password.
+    QCOMPARE(s.InserirConfiguracoes("", "", "", "", "", "", "", "smtp-x", 1, 1, 25).isEmpty(), admin);
+}
+
+void TestCore::ownerOnlyWhateverTheUmask()
+{
+    const mode_t saved = umask(0);
+    QMap<QString, int> found;
+    QTemporaryDir dir;
+    const QString data = dir.filePath("dados");
+    // Left by an older version with loose modes.
+    QDir().mkpath(data + "/files/antigo");
+    QFile old(data + "/files/antigo/velho.pdf");
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+    QFile::setPermissions(old.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadOther | QFileDevice::WriteOther);
+    {
+        OrvelaService::initialiseDataFolder(data);
+        ServiceSettings st = settings(true);
+        st.dataDir = data;
+        OrvelaService s(st);
+        s.setPeer({0x7F000001});
+        QCOMPARE(s.addUser("balcao", "senha-balcao", 2), QString());
+        QVERIFY(!s.login("balcao", encodePassword("senha-balcao")).isEmpty());
+        const QString nif = "501000041";
+        QCOMPARE(s.InserirEntidadeNova(nif, "Modos", "m@exemplo.pt", "1", "E", "E"), QString());
+        QCOMPARE(s.InicioSubmissao(nif, "2.0.0.2"), QString());
+        QVERIFY(s.UploadFile("a0.pdf", nif, "T001", "x"));
+        QCOMPARE(s.InicioCopia(nif, "2.0.0.2"), QString());
+        QVERIFY(s.UploadFileCopia("b0.pdf", nif, "T002", 1, "y"));
+        QCOMPARE(s.CpBD(0), QString());
+        found = modes(data); // while the database is open, with its journal files
+    }
+    umask(saved);
+    int files = 0;
+    for (auto it = found.begin(); it != found.end(); ++it) {
+        const bool folder = QFileInfo(data + '/' + it.key()).isDir();
+        files += folder ? 0 : 1;
+        QVERIFY2(it.value() == (folder ? 0700 : 0600),
+                 qPrintable(QString("%1: %2").arg(it.key()).arg(it.value(), 0, 8)));
+    }
+    for (const char *expected :
+         {"orvela.db", "orvela.db-wal", "backup/OrvelaDB.bak", "files/antigo/velho.pdf"})
+        QVERIFY2(found.contains(expected), expected);
+    QVERIFY(files >= 7); // and the mail, the two documents
+}
+
+void TestCore::fullDiskLeavesNothing()
+{
+    struct Restore
+    {
+        ~Restore() { testing::failWritesWith(0); }
+    } restore;
+    const QString nif = "501000051";
+    const QDir outbox(m_dir->path() + "/outbox");
+    auto everything = [](const QDir &d) {
+        return d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+
+    testing::failWritesWith(ENOSPC);
+    QCOMPARE(m_s->InserirEntidadeNova(nif, "Cheio", "c@exemplo.pt", "1", "N", ""), noSpaceText());
+    QVERIFY(m_s->outcome().contains("sem espaço"));
+    QCOMPARE(everything(outbox), QStringList());
+    QVERIFY(m_s->LeTabela(nif, "Entidades", -1, 0).isEmpty()); // not registered without its mail
+
+    testing::failWritesWith(0);
+    QVERIFY(!registerEntity(*m_s, nif, "N").isEmpty());
+    QCOMPARE(m_s->InicioSubmissao(nif, "2.0.0.2"), QString());
+    const QStringList mails = everything(outbox);
+
+    testing::failWritesWith(ENOSPC);
+    try {
+        m_s->UploadFile("a0.pdf", nif, "T001", QByteArray(4096, 'x'));
+        QFAIL("stored on a full disk");
+    } catch (const ServiceFault &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), noSpaceText());
+    }
+    QDirIterator it(m_dir->path() + "/files", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
+    QVERIFY_THROWS_EXCEPTION(ServiceFault, m_s->EnviamailPwd(nif, "geral@exemplo.pt"));
+    QCOMPARE(everything(outbox), mails);
+    // Other failures are not reported as a full disk.
+    testing::failWritesWith(EIO);
+    QCOMPARE(m_s->UploadFile("a0.pdf", nif, "T001", "x"), false);
 }
 
 QTEST_GUILESS_MAIN(TestCore)

@@ -48,7 +48,11 @@ bool ServiceFixture::start(const QStringList &extraArguments)
     static const QRegularExpression listening("a escutar em 127\\.0\\.0\\.1:(\\d+)");
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
-        const QString text = log().mid(int(m_logOffset));
+        // The offset counts bytes: the log is UTF-8, so it is applied before decoding.
+        QFile file(m_dir->filePath("service.log"));
+        const QString text = file.open(QIODevice::ReadOnly) && file.seek(m_logOffset)
+                                 ? QString::fromUtf8(file.readAll())
+                                 : QString();
         const auto m = listening.match(text);
         if (m.hasMatch()) {
             m_port = m.captured(1).toInt();

@@ -1,0 +1,261 @@
+// What the service checks on a request's bytes before the XML parser: the HTTP head, chunked
+// and MIME bodies, and the envelope's depth, attributes and characters.
+#include "RequestGuard.h"
+
+#include <QtTest>
+
+using namespace orvela::server;
+
+namespace {
+
+QByteArray envelope(const QByteArray &header, const QByteArray &params)
+{
+    return "<?xml version=\"1.0\"?><e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" +
+           header + "<e:Body><od:InserirTabela xmlns:od=\"urn:UOrvelaData-IOrvelaData\">" + params +
+           "</od:InserirTabela></e:Body></e:Envelope>";
+}
+
+QByteArray nested(int levels, const QByteArray &inner = "x")
+{
+    return QByteArray("<a>").repeated(levels) + inner + QByteArray("</a>").repeated(levels);
+}
+
+QByteArray attributes(int count, const char *pattern)
+{
+    QByteArray a;
+    for (int i = 0; i < count; ++i)
+        a += ' ' + QByteArray(pattern).replace("%", QByteArray::number(i));
+    return a;
+}
+
+} // namespace
+
+class TestGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void heads_data();
+    void heads();
+    void chunkedBodies_data();
+    void chunkedBodies();
+    void dechunkedRequest();
+    void mimeEnvelope_data();
+    void mimeEnvelope();
+    void envelopes_data();
+    void envelopes();
+    void decodedText_data();
+    void decodedText();
+};
+
+void TestGuard::heads_data()
+{
+    QTest::addColumn<QByteArray>("headers"); // after the request line
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("plain") << QByteArray("Content-Length: 12\r\n") << true << 12ll << false;
+    QTest::newRow("no length") << QByteArray("Host: x\r\n") << true << -1ll << false;
+    QTest::newRow("case and blanks") << QByteArray("content-LENGTH:   7  \r\n") << true << 7ll << false;
+    QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n") << true << -1ll << true;
+    QTest::newRow("two equal lengths")
+        << QByteArray("Content-Length: 5\r\nContent-Length: 5\r\n") << false << -1ll << false;
+    QTest::newRow("two lengths") << QByteArray("Content-Length: 5\r\nContent-Length: 50\r\n") << false << -1ll
+                                 << false;
+    QTest::newRow("negative length") << QByteArray("Content-Length: -5\r\n") << false << -1ll << false;
+    QTest::newRow("signed length") << QByteArray("Content-Length: +5\r\n") << false << -1ll << false;
+    QTest::newRow("list of lengths") << QByteArray("Content-Length: 5, 5\r\n") << false << -1ll << false;
+    QTest::newRow("empty length") << QByteArray("Content-Length:\r\n") << false << -1ll << false;
+    QTest::newRow("huge length") << QByteArray("Content-Length: 99999999999999999999\r\n") << false << -1ll
+                                 << false;
+    QTest::newRow("chunked and length")
+        << QByteArray("Transfer-Encoding: chunked\r\nContent-Length: 5\r\n") << false << -1ll << false;
+    QTest::newRow("length and chunked")
+        << QByteArray("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n") << false << -1ll << false;
+    QTest::newRow("other encoding") << QByteArray("Transfer-Encoding: gzip, chunked\r\n") << false << -1ll
+                                    << false;
+    QTest::newRow("space before colon") << QByteArray("Content-Length : 5\r\n") << false << -1ll << false;
+    QTest::newRow("folded header") << QByteArray("X-A: 1\r\n Content-Length: 5\r\n") << false << -1ll
+                                   << false;
+    QTest::newRow("line without colon") << QByteArray("Content-Length 5\r\n") << false << -1ll << false;
+}
+
+void TestGuard::heads()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(bool, accepted);
+    QFETCH(qint64, length);
+    QFETCH(bool, chunked);
+    const QByteArray head = "POST /Orvela.dll/soap/IOrvelaData HTTP/1.1\r\n" + headers + "\r\n";
+    QCOMPARE(headLength(head + "body"), head.size());
+    QCOMPARE(headLength(head.chopped(1)), 0);
+    RequestHead parsed;
+    const QString why = parseHead(head, parsed);
+    QVERIFY2(why.isEmpty() == accepted, qPrintable(why));
+    if (!accepted) return;
+    QCOMPARE(parsed.method, QByteArray("POST"));
+    QCOMPARE(parsed.path, QByteArray("/Orvela.dll/soap/IOrvelaData"));
+    QCOMPARE(parsed.contentLength, length);
+    QCOMPARE(parsed.chunked, chunked);
+}
+
+void TestGuard::chunkedBodies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("length"); // 0 incomplete, -1 refused
+    QTest::newRow("two chunks") << QByteArray("3\r\nabc\r\n2;ext=1\r\nde\r\n0\r\n\r\nrest") << 26ll;
+    QTest::newRow("trailer") << QByteArray("1\r\na\r\n0\r\nX-T: 1\r\n\r\n") << 19ll;
+    QTest::newRow("no last chunk") << QByteArray("3\r\nabc\r\n") << 0ll;
+    QTest::newRow("data still coming") << QByteArray("A\r\nabc") << 0ll;
+    QTest::newRow("no blank line yet") << QByteArray("0\r\n") << 0ll;
+    QTest::newRow("not hexadecimal") << QByteArray("xyz\r\nabc\r\n0\r\n\r\n") << -1ll;
+    QTest::newRow("negative") << QByteArray("-3\r\nabc\r\n0\r\n\r\n") << -1ll;
+    QTest::newRow("chunk longer than said") << QByteArray("2\r\nabc\r\n0\r\n\r\n") << -1ll;
+    QTest::newRow("over the limit") << QByteArray("FFFFFF\r\n") << -1ll;
+    QTest::newRow("endless size line") << QByteArray(64, '1') << -1ll;
+}
+
+void TestGuard::chunkedBodies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, length);
+    QCOMPARE(chunkedBodyLength(body, 1024), length);
+}
+
+void TestGuard::dechunkedRequest()
+{
+    const QByteArray head =
+        "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: text/xml\r\n\r\n";
+    const QByteArray plain = dechunked(head + "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", head.size());
+    QCOMPARE(plain,
+             QByteArray("POST /x HTTP/1.1\r\nContent-Type: text/xml\r\nContent-Length: 5\r\n\r\nabcde"));
+    RequestHead parsed;
+    QCOMPARE(parseHead(plain.first(headLength(plain)), parsed), QString());
+    QCOMPARE(parsed.contentLength, 5);
+    QVERIFY(dechunked(head + "3\r\nab", head.size()).isEmpty());
+}
+
+void TestGuard::mimeEnvelope_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("envelope"); // empty: refused
+    const QByteArray xml = "<e:Envelope/>";
+    const QByteArray part = "--b1\r\nContent-Type: text/xml\r\nContent-Id: <root>\r\n\r\n" + xml +
+                            "\r\n--b1\r\n" + "Content-Type: application/octet-stream\r\n\r\n\x00\x01--b\r\n";
+    const QByteArray type = "multipart/related; type=\"text/xml\"; boundary=\"b1\"; start=\"<root>\"";
+    QTest::newRow("not MIME") << QByteArray("text/xml; charset=utf-8") << xml << xml;
+    QTest::newRow("terminated") << type << part + "\r\n--b1--\r\n" << xml;
+    QTest::newRow("preamble, unquoted boundary")
+        << QByteArray("Multipart/Related; boundary=b1") << "preamble\r\n" + part + "\r\n--b1--" << xml;
+    QTest::newRow("no closing boundary") << type << part << QByteArray();
+    QTest::newRow("only the envelope part")
+        << type << part.left(part.indexOf("\r\n--b1\r\n")) << QByteArray();
+    QTest::newRow("no boundary given")
+        << QByteArray("multipart/related") << part + "\r\n--b1--" << QByteArray();
+    QTest::newRow("another boundary")
+        << QByteArray("multipart/related; boundary=b2") << part + "\r\n--b1--" << QByteArray();
+}
+
+void TestGuard::mimeEnvelope()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, envelope);
+    QByteArrayView found;
+    const QString why = envelopeOf(body, contentType, found);
+    QCOMPARE(why.isEmpty(), !envelope.isEmpty());
+    if (why.isEmpty()) QCOMPARE(found.toByteArray(), envelope);
+}
+
+void TestGuard::envelopes_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("refusal"); // a word of the refusal; empty: accepted
+    const QString attrs = "atributos", depth = "níveis", character = "carácter";
+    const QByteArray text = "<Texto xsi:type=\"xsd:string\">%</Texto>";
+    auto param = [&](const QByteArray &value) { return envelope({}, QByteArray(text).replace("%", value)); };
+
+    QTest::newRow("plain statement") << param("insert into x Values('a&amp;b', '&lt;&#233;&#x1F600;&#10;')")
+                                     << QString();
+    QTest::newRow("accented and emoji") << param("Ação \xF0\x9F\x98\x80 \t\r\n") << QString();
+    QTest::newRow("markup in comment and CDATA")
+        << param("<!-- <<< > --><![CDATA[<a><a><a> & ]]>") << QString();
+    QTest::newRow("'>' and '=' inside attribute values")
+        << envelope({}, "<Texto a=\"x>y=z\" b='1=2'>v</Texto>") << QString();
+    QTest::newRow("16 attributes") << envelope({}, "<Texto" + attributes(16, "a%=\"1\"") + ">v</Texto>")
+                                   << QString();
+    QTest::newRow("17 attributes") << envelope({}, "<Texto" + attributes(17, "a%=\"1\"") + ">v</Texto>")
+                                   << attrs;
+    QTest::newRow("20,000 attributes")
+        << envelope({}, "<Texto" + attributes(20000, "a%='1'") + ">v</Texto>") << attrs;
+    QTest::newRow("namespace declarations")
+        << envelope({}, "<Texto" + attributes(17, "xmlns:n%=\"urn:%\"") + ">v</Texto>") << attrs;
+    QTest::newRow("attributes on the envelope")
+        << QByteArray("<e:Envelope" + attributes(40, "xmlns:n%=\"urn:%\"") + "/>") << attrs;
+    QTest::newRow("32 levels") << param(nested(32 - 5)) << QString();
+    QTest::newRow("33 levels in a string parameter") << param(nested(33 - 4)) << depth;
+    QTest::newRow("100,000 levels in a string parameter") << param(nested(100000)) << depth;
+    QTest::newRow("deep Header") << envelope("<e:Header>" + nested(100000) + "</e:Header>", text) << depth;
+    QTest::newRow("self-closing elements do not nest")
+        << param(QByteArray("<a/>").repeated(1000)) << QString();
+    QTest::newRow("raw NUL") << param(QByteArray("delete x\0 or 1=1", 16)) << character;
+    QTest::newRow("NUL reference") << param("delete x&#0; or 1=1") << character;
+    QTest::newRow("NUL hexadecimal reference") << param("a&#x00;b") << character;
+    QTest::newRow("NUL in an attribute") << envelope({}, "<Texto a=\"&#0;\">v</Texto>") << character;
+    QTest::newRow("control character") << param("a\x01"
+                                                "b")
+                                       << character;
+    QTest::newRow("control reference") << param("a&#27;b") << character;
+    QTest::newRow("lone surrogate reference") << param("a&#xD800;b") << character;
+    QTest::newRow("lone low surrogate reference") << param("a&#56320;b") << character;
+    QTest::newRow("encoded surrogate") << param("a\xED\xA0\x80"
+                                                "b")
+                                       << character;
+    QTest::newRow("non-character") << param("a&#xFFFE;b") << character;
+    QTest::newRow("beyond Unicode") << param("a&#x110000;b") << character;
+    QTest::newRow("overlong reference") << param("a&#x000000041;b") << character;
+    QTest::newRow("overlong UTF-8") << param("a\xC0\x80"
+                                             "b")
+                                    << character;
+    QTest::newRow("not UTF-8") << param("a\xE9"
+                                        "b")
+                               << character;
+    QTest::newRow("NUL in CDATA") << param(QByteArray("<![CDATA[a\0b]]>", 16)) << character;
+}
+
+void TestGuard::envelopes()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, refusal);
+    const QString why = checkEnvelope(xml);
+    if (refusal.isEmpty())
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    else
+        QVERIFY2(why.contains(refusal), qPrintable(why));
+}
+
+void TestGuard::decodedText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("accented, tab, line ends") << QByteArray("Ação\t\r\n") << true;
+    QTest::newRow("astral") << QByteArray("\xF0\x9F\x98\x80") << true;
+    QTest::newRow("NUL in the middle") << QByteArray("abc\0def", 7) << false;
+    QTest::newRow("escape") << QByteArray("\x1B[0m") << false;
+    QTest::newRow("surrogate") << QByteArray("\xED\xB0\x80") << false;
+    QTest::newRow("U+FFFF") << QByteArray("\xEF\xBF\xBF") << false;
+    QTest::newRow("cut sequence") << QByteArray("\xC3") << false;
+}
+
+void TestGuard::decodedText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, allowed);
+    QCOMPARE(isAllowedText(std::string_view(text.constData(), size_t(text.size()))), allowed);
+}
+
+QTEST_GUILESS_MAIN(TestGuard)
+#include "tst_guard.moc"
