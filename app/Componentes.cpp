@@ -206,8 +206,9 @@ TableRows tableRows(const DataSet *table)
     const QList<FieldDef> &fields = table->fields();
     for (int row = 0; row < table->recordCount(); ++row) {
         TableRow values;
+        // Looked-up fields too, as the row shows them; applying a row ignores them.
         for (int f = 0; f < fields.size(); ++f)
-            if (fields[f].type != FieldType::Lookup) values.insert(fields[f].name, table->value(row, f));
+            values.insert(fields[f].name, table->value(row, f));
         rows.append(values);
     }
     return rows;

@@ -397,6 +397,7 @@ void TFVestralOrvela::ligaComandos()
     connect(Image1, &ImageButton::clicked, this, comando(&TFVestralOrvela::Gravacao));
     connect(Image2, &ImageButton::clicked, this, comando(&TFVestralOrvela::Abrir));
     connect(Image5, &ImageButton::clicked, this, comando(&TFVestralOrvela::Valida));
+    connect(Image6, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image6Click));
     connect(Image5a, &ImageButton::clicked, this, comando(&TFVestralOrvela::AbrePastaFicheiros));
     // A click, or the keyboard moving through the list; never the list being refilled.
     connect(ListBox15, &QListWidget::itemClicked, this,

@@ -11,6 +11,7 @@
 #include <optional>
 
 class DataSet;
+enum class Familia;
 class TFCriaEntidades;
 class TFCriaUtilizadores;
 class TFLogin;
@@ -117,6 +118,13 @@ public:
     // --- session: log-in and log-out, and the layout of each moment of a session
     void BInicioSessaoClick();
     void aplicaLayoutSessao(MomentoSessao momento);
+
+    // --- submission and server copy
+    void Image6Click(); // the command "Submeter"
+    void Submeter();
+    void Copia();
+    bool ExportaDocumentos(QListWidget *Lista, const QString &NomeFich, const QString &CodFich);
+    bool ExportaDocumentosCopia(QListWidget *Lista, const QString &NomeFich, const QString &CodFich);
 
     // --- entity load: the registered data of the entity with this NIF (all of it when vLe,
     // else the applicant type only). Service and conversion errors pass on to the caller.
@@ -303,6 +311,10 @@ private:
     void mostraConteudoPainel(bool aberto);
     void leConfiguracao(const std::optional<TransportTimeouts> &limites);
     void passoTipoEntidade(const TipoEntidadeLido &tipo);
+    void preparaBarra(int maximo);
+    void avancaBarra();
+    void enviaLinhas(Familia familia);
+    bool exportaLista(QListWidget *Lista, const QString &NomeFich, const QString &CodFich, Familia familia);
 
     ComponentRegistry m_componentes;
     ReplyDocument XMLDocument1; // reads the replies of the entity load

@@ -37,8 +37,8 @@ struct ListItems
 };
 Q_DECLARE_METATYPE(ListItems)
 
-// The rows of an in-memory table, each a map from field name to value (look-up fields not
-// included: they are computed).
+// The rows of an in-memory table, each a map from field name to value (look-up fields with
+// the value they show; they are computed, so applying rows ignores them).
 using TableRow = QVariantMap;
 using TableRows = QList<TableRow>;
 Q_DECLARE_METATYPE(TableRows)

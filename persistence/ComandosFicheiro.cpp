@@ -21,9 +21,6 @@ namespace {
 const QString kFiltroDados = QStringLiteral("Data (*.dat)");
 const QString kExtensaoDados = QStringLiteral(".dat");
 
-// The server copy is offered with a session open; until it is built, Yes saves nothing.
-void copiaNoServidor(TFVestralOrvela &) {}
-
 // The restore of a server copy (copies dialog, clear, restore); until it is built, Yes ends
 // the command without opening anything.
 void reporDoServidor(TFVestralOrvela &) {}
@@ -70,7 +67,7 @@ void TFVestralOrvela::Gravacao()
     if (cSessaoIniciada && !nivelBackOffice(TipoUser) &&
         Dialogs::confirm(this, QStringLiteral("Deseja fazer cópia no servidor?"), Dialogs::Answer::No) ==
             Dialogs::Answer::Yes) {
-        copiaNoServidor(*this);
+        Copia(); // in place of the local file
         return;
     }
 

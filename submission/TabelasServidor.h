@@ -1,0 +1,102 @@
+// The service's tables as this client writes and reads them: for every column, where its
+// value comes from on the form and in which form it travels. Declared once, as data: the
+// statement texts are built from these tables, and the readers of rows map the same columns
+// back into the form.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The applicant type: the position of PBTipo.
+enum class TipoCandidatura
+{
+    E = 0, // a project with a company or association
+    S = 1, // a project without one
+    N = 2, // occasional use of the space
+};
+
+// Submission tables (suffix _Tmp) or copy tables (suffix _Copias, copy number first).
+enum class Familia
+{
+    Submissao,
+    Copia,
+};
+
+// How a value is written into a statement (and read back from a row).
+enum class TipoValor
+{
+    Texto,        // 'text' with quotes doubled
+    Flag,         // 'S' or 'N' from a check box
+    Inteiro,      // a number box truncated toward zero, unquoted
+    Montante,     // the 18-character amount form, unquoted
+    Data,         // 'yyyymmdd', '' for no date
+    IndiceLista,  // 'position' of a combo box, '-1' for none
+    OutraArea,    // the other-area edit as text when its check box is ticked, else ''
+    Letra,        // a fixed letter, 'X'
+    NIFSessao,    // the session NIF as text
+    CodigoPostal, // the two postal-code boxes joined by "-", as text
+};
+
+struct Coluna
+{
+    QString nome;     // the server column; a row's reply element is its name in lower case
+    TipoValor tipo;
+    QString controlo; // the source control (the check box for OutraArea, the first box for
+                      // CodigoPostal, the letter for Letra)
+    QString controlo2 = {}; // OutraArea: the edit; CodigoPostal: the second box
+};
+
+struct TabelaEntidade
+{
+    QString prefixo; // the submission prefix, up to and including the opening of the values
+    QList<Coluna> colunas;
+};
+
+// The entity row of each applicant type.
+const TabelaEntidade &tabelaEntidade(TipoCandidatura tipo);
+
+// A column of a table whose rows come from an in-memory table: its value is the named field
+// of the row, or, for the running number, the row's position counted from 1.
+struct ColunaLinha
+{
+    QString nome;
+    TipoValor tipo;
+    QString campo; // empty: the running number
+};
+
+struct TabelaLinhas
+{
+    QString prefixo;
+    QString tabelaFormulario; // the in-memory table the rows come from
+    QList<ColunaLinha> colunas; // after the NIF, which always comes first
+};
+
+const TabelaLinhas &tabelaCAE();
+const TabelaLinhas &tabelaSocios();
+
+// The six economic-prospect rows: the caption label and the three number boxes of each.
+struct LinhaProspetiva
+{
+    QString legenda;
+    QString anos[3];
+};
+QString prefixoProspetiva();
+const QList<LinhaProspetiva> &linhasProspetiva();
+inline constexpr int kComprimentoDescricaoProspetiva = 30;
+
+QString prefixoDocumentos();
+
+// The delete statements' prefixes of a submission, in the order they are sent: the entity
+// row's for every type, the other three for type E.
+QString prefixoApagaEntidade();
+QStringList prefixosApagaTipoE(); // activity codes, shareholders, economic prospects
+
+// The document lists: code, list box, and the names under which their files are stored.
+struct Documento
+{
+    QString codigo;
+    QString lista;
+    QString nomeSubmissao;
+    QString nomeCopia;
+};
+const QList<Documento> &documentos();
