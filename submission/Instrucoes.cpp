@@ -64,7 +64,8 @@ QStringList instrucoesLinhas(const TabelaLinhas &t, const TableRows &linhas, con
             }
             const QVariant valor = linha.value(c.campo);
             // A field without value travels as an empty text, but a number must convert.
-            valores << (c.tipo == TipoValor::Montante ? montanteSQL(numeroCampo(valor)) : textoSQL(valor.toString()));
+            valores << (c.tipo == TipoValor::Montante ? montanteSQL(numeroCampo(valor))
+                                                      : textoSQL(valor.toString()));
         }
         instrucoes << fecha(t.prefixo, valores, f);
     }
@@ -109,7 +110,8 @@ QString paraCopia(const QString &instrucaoSubmissao)
 {
     QString t = instrucaoSubmissao;
     t.replace(QLatin1String("_Tmp ("), QLatin1String("_Copias (Copia,"));
-    for (const QLatin1String abertura : {QLatin1String("Values ("), QLatin1String("Values("), QLatin1String("values(")}) {
+    for (const QLatin1String abertura :
+         {QLatin1String("Values ("), QLatin1String("Values("), QLatin1String("values(")}) {
         const qsizetype i = t.indexOf(abertura);
         if (i >= 0) {
             t.insert(i + abertura.size(), QLatin1String("1,"));
@@ -156,8 +158,8 @@ QString instrucaoDocumento(const QString &nifFormulario, const QString &codigo, 
                            const QString &nomeFicheiro, const QString &localizacao, Familia f)
 {
     return fecha(prefixoDocumentos(),
-                 {textoSQL(nifFormulario), textoSQL(codigo), QString::number(contador), textoSQL(nomeFicheiro),
-                  textoSQL(localizacao)},
+                 {textoSQL(nifFormulario), textoSQL(codigo), QString::number(contador),
+                  textoSQL(nomeFicheiro), textoSQL(localizacao)},
                  f);
 }
 

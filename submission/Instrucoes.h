@@ -10,12 +10,12 @@
 #include <QStringList>
 
 // The value forms.
-QString textoSQL(const QString &texto);     // 'Rua d''Ouro'
-QString flagSQL(bool marcado);              // 'S' or 'N'
-QString inteiroSQL(double valor);           // truncated toward zero
-QString montanteSQL(double valor);          // the 18-character amount form
-QString dataSQL(const QDate &data);         // 'yyyymmdd', '' for no date
-QString indiceListaSQL(int posicao);        // '3', '-1'
+QString textoSQL(const QString &texto); // 'Rua d''Ouro'
+QString flagSQL(bool marcado);          // 'S' or 'N'
+QString inteiroSQL(double valor);       // truncated toward zero
+QString montanteSQL(double valor);      // the 18-character amount form
+QString dataSQL(const QDate &data);     // 'yyyymmdd', '' for no date
+QString indiceListaSQL(int posicao);    // '3', '-1'
 
 // The copy statement of a submission statement: "_Tmp (" becomes "_Copias (Copia," and the
 // values open with the copy number 1.

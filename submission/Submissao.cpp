@@ -11,12 +11,12 @@
 #include "OperacaoLonga.h"
 #include "UVestralOrvela.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QComboBox>
 
 namespace {
 
@@ -52,16 +52,18 @@ void TFVestralOrvela::Image6Click()
 {
     if (!cSessaoIniciada || Label6->text() != QLatin1String("Submeter")) return;
     if (vPermiteSubmissao == EstadoValidacao::NaoValidado) {
-        Dialogs::information(this, QStringLiteral("Vai ser efetuada uma validação da informação antes da "
-                                                  "submissão!\r\nCaso não existam erros efetue a submissão!"));
+        Dialogs::information(this,
+                             QStringLiteral("Vai ser efetuada uma validação da informação antes da "
+                                            "submissão!\r\nCaso não existam erros efetue a submissão!"));
         Valida();
         return;
     }
     // The form may have changed since the last clean validation: what is sent is checked now.
     if (vPermiteSubmissao == EstadoValidacao::SemErros) Valida();
     if (vPermiteSubmissao == EstadoValidacao::ComErros) {
-        Dialogs::information(this, QStringLiteral("Submissão não efetuada!\r\nAinda existem erros que devem ser "
-                                                  "corrigidos antes da submissão."));
+        Dialogs::information(this,
+                             QStringLiteral("Submissão não efetuada!\r\nAinda existem erros que devem ser "
+                                            "corrigidos antes da submissão."));
         return;
     }
     if (vPermiteSubmissao != EstadoValidacao::SemErros) return;
@@ -77,8 +79,9 @@ void TFVestralOrvela::Submeter()
 {
     const QString nifSessao = LContribuinte->text();
     if (ENIF->text() != nifSessao) {
-        Dialogs::information(this, QStringLiteral("Submissão não efetuada!\r\nO NIF inserido não é igual ao da "
-                                                  "identidade que iniciou sessão."));
+        Dialogs::information(this,
+                             QStringLiteral("Submissão não efetuada!\r\nO NIF inserido não é igual ao da "
+                                            "identidade que iniciou sessão."));
         ENIF->setFocus();
         Abort();
     }
@@ -94,7 +97,8 @@ void TFVestralOrvela::Submeter()
                              Dialogs::Answer::No) == Dialogs::Answer::No)
             Abort();
     }
-    Dialogs::information(this, QStringLiteral("Antes de submeter, tem de efetuar uma gravação da informação!"));
+    Dialogs::information(this,
+                         QStringLiteral("Antes de submeter, tem de efetuar uma gravação da informação!"));
     Gravacao();
 
     OperacaoLonga::executa(this, kErroSubmeter, [&] {
@@ -126,7 +130,9 @@ void TFVestralOrvela::enviaLinhas(Familia familia)
         avancaBarra();
     }
     // Building the entity row counts as a step or two, and each type's branch as one.
-    const int passosLinha = tipo == TipoCandidatura::E ? 1 : tipo == TipoCandidatura::S ? (copia ? 1 : 2) : (copia ? 0 : 1);
+    const int passosLinha = tipo == TipoCandidatura::E   ? 1
+                            : tipo == TipoCandidatura::S ? (copia ? 1 : 2)
+                                                         : (copia ? 0 : 1);
     for (int i = 0; i < passosLinha; ++i)
         avancaBarra();
     for (int i = 0; i < 3; ++i)
@@ -137,15 +143,16 @@ void TFVestralOrvela::enviaLinhas(Familia familia)
 
     if (tipo == TipoCandidatura::E) {
         if (!copia) envia(apaga.at(1));
-        for (const QString &i : instrucoesCAE(v.rows(QStringLiteral("DSEntidadesCAE")), nifFormulario, familia)) {
+        for (const QString &i :
+             instrucoesCAE(v.rows(QStringLiteral("DSEntidadesCAE")), nifFormulario, familia)) {
             envia(i);
             if (!copia) avancaBarra();
         }
         avancaBarra();
         OperacaoLonga::processaEventos();
         if (!copia) envia(apaga.at(2));
-        for (const QString &i :
-             instrucoesSocios(v.rows(QStringLiteral("DSEntidadesEstruturaSociataria")), nifFormulario, familia))
+        for (const QString &i : instrucoesSocios(v.rows(QStringLiteral("DSEntidadesEstruturaSociataria")),
+                                                 nifFormulario, familia))
             envia(i);
         avancaBarra();
         OperacaoLonga::processaEventos();
@@ -181,7 +188,8 @@ bool TFVestralOrvela::exportaLista(QListWidget *Lista, const QString &NomeFich, 
                                       ? GetIOrvela()->UploadFileCopia(nome, ENIF->text(), CodFich, 1, anexo)
                                       : GetIOrvela()->UploadFile(nome, ENIF->text(), CodFich, anexo);
             if (!guardado)
-                throw OrvelaError(QStringLiteral("Erro ao gravar: ") + local.mid(local.lastIndexOf(QLatin1Char('/')) + 1));
+                throw OrvelaError(QStringLiteral("Erro ao gravar: ") +
+                                  local.mid(local.lastIndexOf(QLatin1Char('/')) + 1));
             envia(instrucaoDocumento(ENIF->text(), CodFich, i, nome, pastaLocal(local), familia));
             avancaBarra();
             OperacaoLonga::processaEventos();
@@ -199,7 +207,8 @@ bool TFVestralOrvela::ExportaDocumentos(QListWidget *Lista, const QString &NomeF
     return exportaLista(Lista, NomeFich, CodFich, Familia::Submissao);
 }
 
-bool TFVestralOrvela::ExportaDocumentosCopia(QListWidget *Lista, const QString &NomeFich, const QString &CodFich)
+bool TFVestralOrvela::ExportaDocumentosCopia(QListWidget *Lista, const QString &NomeFich,
+                                             const QString &CodFich)
 {
     return exportaLista(Lista, NomeFich, CodFich, Familia::Copia);
 }

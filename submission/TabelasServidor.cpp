@@ -19,10 +19,10 @@ QList<Coluna> identificacao()
             {QStringLiteral("SituacaoProfissionalActual"), T::Texto, QStringLiteral("ESitProf")}};
 }
 
-const char *const kAreas[] = {"AgenciamentoEventos", "Cenografia",   "Luminotecnia",     "Sonoplastia",
-                              "TecnologiasInformacao", "Moda",       "Publicidade",      "Arquitetura",
-                              "ArteDesign",          "Gastronomia",  "ArtesanatoUrbano", "Turismo",
-                              "ArtesPerformativas"};
+const char *const kAreas[] = {
+    "AgenciamentoEventos", "Cenografia",  "Luminotecnia", "Sonoplastia", "TecnologiasInformacao", "Moda",
+    "Publicidade",         "Arquitetura", "ArteDesign",   "Gastronomia", "ArtesanatoUrbano",      "Turismo",
+    "ArtesPerformativas"};
 
 // The creative areas of one applicant type's controls (prefix CBAP, CBAPa or CBAPb), from
 // `primeira` (type E has no AgenciamentoEventos), then the other area.
@@ -137,19 +137,21 @@ const TabelaEntidade &tabelaEntidade(TipoCandidatura tipo)
 
 const TabelaLinhas &tabelaCAE()
 {
-    static const TabelaLinhas t{QStringLiteral("insert into dbo.EntidadesCAE_Tmp (NIF,CAE,Descricao,id) Values("),
-                                QStringLiteral("DSEntidadesCAE"),
-                                {{QStringLiteral("CAE"), T::Texto, QStringLiteral("CAE")},
-                                 {QStringLiteral("Descricao"), T::Texto, QStringLiteral("Descricao")},
-                                 {QStringLiteral("id"), T::Inteiro, QString()}}};
+    static const TabelaLinhas t{
+        QStringLiteral("insert into dbo.EntidadesCAE_Tmp (NIF,CAE,Descricao,id) Values("),
+        QStringLiteral("DSEntidadesCAE"),
+        {{QStringLiteral("CAE"), T::Texto, QStringLiteral("CAE")},
+         {QStringLiteral("Descricao"), T::Texto, QStringLiteral("Descricao")},
+         {QStringLiteral("id"), T::Inteiro, QString()}}};
     return t;
 }
 
 const TabelaLinhas &tabelaSocios()
 {
     static const TabelaLinhas t{
-        QStringLiteral("insert into dbo.EntidadesEstruturaSociataria_Tmp (NIF,Nome,Funcao,NIFP,id,Participacao) "
-                       "Values("),
+        QStringLiteral(
+            "insert into dbo.EntidadesEstruturaSociataria_Tmp (NIF,Nome,Funcao,NIFP,id,Participacao) "
+            "Values("),
         QStringLiteral("DSEntidadesEstruturaSociataria"),
         {{QStringLiteral("Nome"), T::Texto, QStringLiteral("Nome")},
          {QStringLiteral("Funcao"), T::Texto, QStringLiteral("FuncaoNaEmpresa")},
@@ -182,7 +184,8 @@ const QList<LinhaProspetiva> &linhasProspetiva()
 
 QString prefixoDocumentos()
 {
-    return QStringLiteral("Insert into dbo.Documentos_Tmp (NIF,id,Contador,NomeFicheiro,Localizacao) values(");
+    return QStringLiteral(
+        "Insert into dbo.Documentos_Tmp (NIF,id,Contador,NomeFicheiro,Localizacao) values(");
 }
 
 QString prefixoApagaEntidade()
@@ -203,7 +206,8 @@ const QList<Documento> &documentos()
         {QStringLiteral("T001"), QStringLiteral("ListBox1"),
          QStringLiteral("Cartão de cidadão ou bilhete de identidade do representante do projeto"),
          QStringLiteral("Cartão de cidadão ou bilhete de identidade do representante do projeto")},
-        {QStringLiteral("T002"), QStringLiteral("ListBox2"), QStringLiteral("Certidão Permanente do Registo Comercial"),
+        {QStringLiteral("T002"), QStringLiteral("ListBox2"),
+         QStringLiteral("Certidão Permanente do Registo Comercial"),
          QStringLiteral("Certidão Permanente do Registo Comercial")},
         {QStringLiteral("T003"), QStringLiteral("ListBox3"), QStringLiteral("Estatutos da Associação "),
          QStringLiteral("Estatutos")},

@@ -39,10 +39,10 @@ enum class TipoValor
 
 struct Coluna
 {
-    QString nome;     // the server column; a row's reply element is its name in lower case
+    QString nome; // the server column; a row's reply element is its name in lower case
     TipoValor tipo;
-    QString controlo; // the source control (the check box for OutraArea, the first box for
-                      // CodigoPostal, the letter for Letra)
+    QString controlo;       // the source control (the check box for OutraArea, the first box for
+                            // CodigoPostal, the letter for Letra)
     QString controlo2 = {}; // OutraArea: the edit; CodigoPostal: the second box
 };
 
@@ -67,7 +67,7 @@ struct ColunaLinha
 struct TabelaLinhas
 {
     QString prefixo;
-    QString tabelaFormulario; // the in-memory table the rows come from
+    QString tabelaFormulario;   // the in-memory table the rows come from
     QList<ColunaLinha> colunas; // after the NIF, which always comes first
 };
 
