@@ -141,7 +141,7 @@ void previsualiza(QWidget *parent, const Relatorio &preparado)
 int imprimePdfDeFicheiro(const QString &pdf, const QString &ficheiro)
 {
     if (!QFileInfo(ficheiro).isFile()) {
-        erro(QStringLiteral("o ficheiro %1 não existe.").arg(ficheiro));
+        erro(QStringLiteral("o ficheiro %1 não existe ou não é um ficheiro.").arg(ficheiro));
         return 1;
     }
     // No dialog may wait for an answer in a batch run.

@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace Impressao {
@@ -397,12 +398,16 @@ QList<PaginaComposta> compoe(const Relatorio &preparado)
 void desenha(QPainter &painter, QPagedPaintDevice &device, const QList<PaginaComposta> &paginas,
              const Imagens &imagens)
 {
-    const double escalaX = device.logicalDpiX() / kUnidadesPorPolegada;
-    const double escalaY = device.logicalDpiY() / kUnidadesPorPolegada;
+    // A4 portrait at the device's resolution; on other paper (a printer set to Letter, or
+    // landscape chosen in the preview) the page shrinks to fit whole rather than lose an edge.
+    const QRectF papel = device.pageLayout().fullRectPixels(device.logicalDpiX());
+    double escala = device.logicalDpiX() / kUnidadesPorPolegada;
+    if (!papel.isEmpty())
+        escala = std::min({escala, papel.width() / un(kLarguraPagina), papel.height() / un(kAlturaPagina)});
     for (int i = 0; i < paginas.size(); ++i) {
         if (i > 0) device.newPage();
         painter.save();
-        painter.scale(escalaX, escalaY);
+        painter.scale(escala, escala);
         for (const Peca &p : paginas[i].pecas)
             desenhaPeca(painter, p, imagens);
         painter.restore();

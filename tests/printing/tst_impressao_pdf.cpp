@@ -7,10 +7,16 @@
 #include "Paginacao.h"
 #include "SaveStateHelper.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace FormularioTeste;
@@ -77,6 +83,7 @@ private slots:
     void segundaImpressaoSemValoresAntigos();
     void pdfDeFicheiro_data();
     void pdfDeFicheiro();
+    void previsualizacaoExportaPdf();
 
 private:
     std::unique_ptr<TFVestralOrvela> janela();
@@ -371,6 +378,7 @@ void TestImpressaoPdf::pdfDeFicheiro_data()
     QTest::newRow("vazio") << "vazio" << 1 << "vazio";
     QTest::newRow("sem tipo de entidade") << "semtipo" << 1 << "não tem tipo de entidade";
     QTest::newRow("argumentos em falta") << "argumentos" << 2 << "Utilização";
+    QTest::newRow("saída numa pasta que não existe") << "saida" << 1 << "Não foi possível escrever";
 }
 
 void TestImpressaoPdf::pdfDeFicheiro()
@@ -379,7 +387,7 @@ void TestImpressaoPdf::pdfDeFicheiro()
     QFETCH(int, estado);
     QFETCH(QString, mensagem);
     QString dat = m_dir->filePath(QStringLiteral("form.dat"));
-    if (caso == QLatin1String("formulario")) {
+    if (caso == QLatin1String("formulario") || caso == QLatin1String("saida")) {
         auto w = janela();
         preenche(*w, Tipo::SemEmpresa, m_dir->path());
         dat = gravaFormulario(*w, QStringLiteral("form.dat"));
@@ -394,7 +402,9 @@ void TestImpressaoPdf::pdfDeFicheiro()
     }
     QVERIFY(caso == QLatin1String("falta") || caso == QLatin1String("argumentos") || QFile::exists(dat));
 
-    const QString pdf = m_dir->filePath(QStringLiteral("saida.pdf"));
+    const QString pdf =
+        m_dir->filePath(caso == QLatin1String("saida") ? QStringLiteral("nao-existe/saida.pdf")
+                                                       : QStringLiteral("saida.pdf"));
     QProcess orvela;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display: the program chooses its platform itself.
@@ -422,6 +432,45 @@ void TestImpressaoPdf::pdfDeFicheiro()
     QVERIFY(temLinha(texto, {"Tenciona constituir empresa ou associação no Concelho de Vestral?", "Sim"}));
     QVERIFY(temLinha(texto, {"Nº de postos de trabalho pretendidos:", "4,00"}));
     QVERIFY(texto.contains(QStringLiteral("Página 2 de 2")));
+}
+
+// The real preview: it shows the pages of the printout, and its "Exportar PDF" writes them.
+void TestImpressaoPdf::previsualizacaoExportaPdf()
+{
+    auto w = janela();
+    preenche(*w, Tipo::Pontual, m_dir->path());
+    const QString pdf = m_dir->filePath(QStringLiteral("exportado.pdf"));
+    Dialogs::setNextFileName(pdf);
+
+    int paginasVistas = -1;
+    bool exportou = false;
+    std::function<void(int)> naPrevisualizacao = [&](int tentativas) {
+        auto *dialogo = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dialogo) {
+            if (tentativas > 0)
+                QTimer::singleShot(50, [&, tentativas] { naPrevisualizacao(tentativas - 1); });
+            return;
+        }
+        if (auto *vista = dialogo->findChild<QPrintPreviewWidget *>()) paginasVistas = vista->pageCount();
+        for (QAction *acao : dialogo->findChildren<QAction *>())
+            if (acao->text() == QLatin1String("Exportar PDF")) {
+                acao->trigger();
+                exportou = true;
+            }
+        dialogo->reject();
+    };
+    QTimer::singleShot(0, [&] { naPrevisualizacao(100); });
+
+    Impressao::setPrevisualizador({});
+    QTest::mouseClick(w->Image4, Qt::LeftButton);
+    Impressao::setPrevisualizador(
+        [this](QWidget *, const Impressao::Relatorio &preparado) { m_previsualizados << preparado; });
+
+    QVERIFY(exportou);
+    QCOMPARE(paginasVistas, 2);
+    const QString texto = textoPdf(pdf);
+    QCOMPARE(paginasDe(texto), 2);
+    QVERIFY(temLinha(texto, {"Nº de dias de utilização pretendidos:", "10,00"}));
 }
 
 QTEST_MAIN(TestImpressaoPdf)
