@@ -3,8 +3,6 @@
 // millimetres. The print command fills the named objects; the renderer lays the bands out.
 #pragma once
 
-#include "RecordValues.h"
-
 #include <QList>
 #include <QRectF>
 #include <QString>

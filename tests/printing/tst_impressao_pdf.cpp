@@ -79,7 +79,7 @@ private slots:
     void associacaoSemTabelaDeSocios();
     void empresaSemSocios();
     void trintaSocios();
-    void memoLongoInteiro();
+    void textosLongosInteiros();
     void segundaImpressaoSemValoresAntigos();
     void pdfDeFicheiro_data();
     void pdfDeFicheiro();
@@ -252,6 +252,14 @@ void TestImpressaoPdf::tiposPreenchidos()
                  qPrintable(l.join(QStringLiteral(" | ")) + QStringLiteral("\n") + texto));
     for (const QString &a : ausentes)
         QVERIFY2(!texto.contains(a), qPrintable(a));
+    if (tipo == Tipo::Empresa) {
+        // Dates and the prospects print as their boxes show them.
+        QVERIFY(temLinha(texto,
+                         {QStringLiteral("Data de constituição:"), w->EDataConstituicao->text(),
+                          QStringLiteral("Data de início de atividade:"), w->EDataInicioAtividade->text()}));
+        for (int r = 0; r < 6; ++r)
+            QVERIFY(temLinha(texto, {w->NBNQ[r][0]->text(), w->NBNQ[r][1]->text(), w->NBNQ[r][2]->text()}));
+    }
     for (int p = 1; p <= paginas; ++p)
         QVERIFY(texto.contains(QStringLiteral("Página %1 de %2").arg(p).arg(paginas)));
     // The closing line on the last page, the month in the user's language.
@@ -328,8 +336,9 @@ void TestImpressaoPdf::trintaSocios()
     QVERIFY(paginas[2].contains(QStringLiteral("4.1.")));
 }
 
-// A memo of 3,000 characters prints whole: its box grows and goes on over the next page.
-void TestImpressaoPdf::memoLongoInteiro()
+// A memo of 3,000 characters prints whole: its box grows and goes on over the next page. So
+// does a list of secondary codes longer than its line.
+void TestImpressaoPdf::textosLongosInteiros()
 {
     auto w = janela();
     preenche(*w, Tipo::Empresa, m_dir->path());
@@ -338,7 +347,17 @@ void TestImpressaoPdf::memoLongoInteiro()
         palavras << QStringLiteral("palavra%1").arg(i, 4, 10, QLatin1Char('0'));
     w->MDP->setPlainText(palavras.join(QLatin1Char(' ')));
     w->MCC->setPlainText(palavras.join(QLatin1Char(' ')));
+    for (int i = 100; i < 160; ++i) {
+        w->CBCAESecundario->setCurrentIndex(i);
+        w->BtAEntidadesCAEClick();
+    }
     const QString texto = imprime(*w);
+    const TableRows codigos = readRecord(w->componentes()).rows(QStringLiteral("DSEntidadesCAE"));
+    QCOMPARE(codigos.size(), 62);
+    for (const TableRow &row : codigos)
+        QVERIFY2(texto.contains(row.value(QStringLiteral("CAE")).toString()),
+                 qPrintable(row.value("CAE").toString()));
+    QVERIFY(temLinha(texto, {"Principais produtos / serviços:"}));
     for (const QString &p : palavras)
         QVERIFY2(texto.count(p) == 2, qPrintable(p));
     // What follows the memos is pushed down, not overwritten.
