@@ -399,6 +399,7 @@ void TFVestralOrvela::ligaComandos()
     connect(Image5, &ImageButton::clicked, this, comando(&TFVestralOrvela::Valida));
     connect(Image6, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image6Click));
     connect(Image5a, &ImageButton::clicked, this, comando(&TFVestralOrvela::AbrePastaFicheiros));
+    connect(Image4, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image4Click));
     // A click, or the keyboard moving through the list; never the list being refilled.
     connect(ListBox15, &QListWidget::itemClicked, this,
             [this] { runCommand(this, [this] { ListBox15Click(); }); });

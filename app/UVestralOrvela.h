@@ -104,6 +104,9 @@ public:
     void Valida();
     void ListBox15Click();
 
+    // --- printing: the printout of the applicant type, in a preview
+    void Image4Click();
+
     // --- document lists
     void InsereFicheiroLista(QListWidget *lista, int MaxItemLista);
     bool JaConstanaLista(QListWidget *lista, const QString &ficheiro);

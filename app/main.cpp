@@ -1,17 +1,37 @@
 // Orvela: applications to the shared workspace of the municipality of Vestral.
+//
+//   Orvela                        the main window
+//   Orvela --pdf OUT.pdf FILE.dat the printout of a saved form, written to OUT.pdf, no window
 
+#include "ImpressaoJanela.h"
 #include "Traducao.h"
 #include "UVestralOrvela.h"
 
 #include <QApplication>
 #include <QLocale>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
+    const bool pdf = argc > 1 && std::strcmp(argv[1], "--pdf") == 0;
+    // The batch printout shows no window, so it needs no display unless a platform is chosen.
+    if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvela"));
     QApplication::setOrganizationName(QStringLiteral("Vestral"));
     carregaTraducaoQt(app);
+
+    if (pdf) {
+        const QStringList args = QApplication::arguments();
+        if (args.size() != 4) {
+            std::fputs("Utilização: Orvela --pdf SAIDA.pdf FICHEIRO.dat\n", stderr);
+            return 2;
+        }
+        return Impressao::imprimePdfDeFicheiro(args.at(2), args.at(3));
+    }
 
     TFVestralOrvela FVestralOrvela;
     FVestralOrvela.show();
