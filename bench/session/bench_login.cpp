@@ -31,6 +31,8 @@ int main(int argc, char *argv[])
              ->InserirEntidadeNova(nif, QStringLiteral("Entidade"), QStringLiteral("a@b.pt"),
                                    QStringLiteral("211111111"), QStringLiteral("S"), QString())
              .isEmpty() ||
+        // The change needs a session from this address: the first log-in opens it.
+        GetIOrvelaData()->login(nif, codificaSenha(servico.lastTemporaryPassword())).isEmpty() ||
         !GetIOrvelaData()
              ->Alteralogin(nif, codificaSenha(servico.lastTemporaryPassword()), codificaSenha(senha))
              .isEmpty()) {
