@@ -1,6 +1,7 @@
 // The service reads statement texts only in the shapes the client sends; everything else,
 // injection attempts first, is refused before any SQL is run.
 #include "ClientStatements.h"
+#include "Instrucoes.h"
 #include "StatementParser.h"
 
 #include <QtTest>
@@ -18,6 +19,8 @@ private slots:
     void refused_data();
     void refused();
     void valuesDecoded();
+    void clientBuilderOutput_data();
+    void clientBuilderOutput();
 };
 
 void TestStatements::accepted_data()
@@ -157,3 +160,69 @@ void TestStatements::valuesDecoded()
 
 QTEST_GUILESS_MAIN(TestStatements)
 #include "tst_statements.moc"
+
+// Besides the texts written by hand above, everything the client's own statement builder
+// makes of a full form of each type, in both families, must be read.
+void TestStatements::clientBuilderOutput_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<int>("familia");
+    for (int tipo = 0; tipo < 3; ++tipo)
+        for (int familia = 0; familia < 2; ++familia)
+            QTest::addRow("type %c, %s", "ESN"[tipo], familia ? "copy" : "submission") << tipo << familia;
+}
+
+void TestStatements::clientBuilderOutput()
+{
+    QFETCH(int, tipo);
+    QFETCH(int, familia);
+    RecordValues v;
+    // Every control of every type with a value, quotes, line breaks and accents included.
+    for (const char *edit : {"EDesignacao", "EEmail", "ETelefone", "ENome", "EMorada", "ECodigoPostal1",
+                             "ECodigoPostal2", "EDescricaoCodigoPostal", "ECC", "ESitProf", "EDesignacaoSocial",
+                             "ENIPC", "Eprodutos", "EAreaEnquadra", "EAreaEnquadra1", "EAreaEnquadra2", "MDP",
+                             "MCC", "MFC", "MMotiv1", "MDescProj1", "MAspRelev1", "MMotUtil1"})
+        v.setText(QString::fromLatin1(edit), QStringLiteral("Valor d'%1\r\ncom acentuação").arg(edit));
+    v.setText(QStringLiteral("ENIF"), QStringLiteral("509000000"));
+    for (const char *prefixo : {"CBAP", "CBAPa", "CBAPb"})
+        for (int i = 0; i <= 13; ++i)
+            v.setChecked(QString::fromLatin1(prefixo) + QString::number(i), i % 2 == 0);
+    for (const char *flag : {"CBEC", "CBLoc", "CBNac", "CBInt"})
+        v.setChecked(QString::fromLatin1(flag), true);
+    for (const char *numero : {"NBP1", "NBP2", "NBDU2", "NBMu01", "NBMu02", "NBMu03", "NBMu1", "NBMu2", "NBMu3",
+                               "NBPT1", "NBFFCP", "NBFFEB", "NBFFII", "ECapitalSocial"})
+        v.setNumber(QString::fromLatin1(numero), 1234.5);
+    v.setPosition(QStringLiteral("EFormaJuridica"), 3);
+    v.setPosition(QStringLiteral("CBCAEPrincipal"), -1);
+    v.setPosition(QStringLiteral("CBCAEPrincipalDesc"), 853);
+    v.setDate(QStringLiteral("EDataConstituicao"), QDate(2019, 3, 14));
+    v.setDate(QStringLiteral("EDataInicioAtividade"), QDate());
+    for (int r = 1; r <= 6; ++r) {
+        v.setText(QStringLiteral("LQ%1").arg(r), QStringLiteral("Linha número %1 com texto bem comprido").arg(r));
+        for (int c = 0; c < 3; ++c)
+            v.setNumber(QStringLiteral("NBNQ%1%2").arg(r).arg(c), r * 1000.25 + c);
+    }
+    TableRows cae, socios;
+    for (int i = 0; i < 20; ++i) {
+        cae.append({{"CAE", QStringLiteral("%1").arg(90010 + i)}, {"Descricao", "Atividade d'artes"}});
+        socios.append({{"Nome", QStringLiteral("Sócio %1").arg(i)},
+                       {"Participacao", 5.0},
+                       {"FuncaoNaEmpresa", "Gerente"},
+                       {"NIFP", QVariant()}});
+    }
+    v.setRows(QStringLiteral("DSEntidadesCAE"), cae);
+    v.setRows(QStringLiteral("DSEntidadesEstruturaSociataria"), socios);
+
+    const Familia f = familia ? Familia::Copia : Familia::Submissao;
+    QStringList textos = todasInstrucoes(TipoCandidatura(tipo), v, QStringLiteral("509000000"), f);
+    textos << instrucaoDocumento(QStringLiteral("509000000"), QStringLiteral("T006"), 2,
+                                 nomeGuardado(QStringLiteral("Curriculum Vitae do candidato"), 2, "/tmp/cv.pdf"),
+                                 pastaLocal(QStringLiteral("/tmp/d'a/cv.pdf")), f);
+    QVERIFY(textos.size() >= 2);
+    for (const QString &texto : textos) {
+        const ParseResult r = parseStatement(texto);
+        QVERIFY2(r.statement.has_value(), qPrintable(r.error + QStringLiteral(": ") + texto.left(200)));
+        QCOMPARE(r.statement->nif, QStringLiteral("509000000"));
+        if (f == Familia::Copia) QCOMPARE(r.statement->copia, 1);
+    }
+}
