@@ -56,7 +56,24 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // The same calls bare, to tell the service's password check from the rest.
+    std::vector<double> soLogin, resto;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        GetIOrvelaData()->login(nif, codificaSenha(senha));
+        soLogin.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        GetIOrvelaData()->LeTabela(nif, QStringLiteral("Entidades"), -1, 0);
+        GetIOrvelaData()->leConfiguracoes();
+        resto.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(soLogin.begin(), soLogin.end());
+    std::sort(resto.begin(), resto.end());
     std::sort(ms.begin(), ms.end());
+    std::printf("bare login call (the service verifies the password hash): median %.2f ms; entity row and "
+                "configuration: median %.2f ms\n",
+                soLogin[soLogin.size() / 2], resto[resto.size() / 2]);
     std::printf("log-in to open session (login, entity row, configuration): median %.2f ms, "
                 "min %.2f ms, max %.2f ms (%d runs)\n",
                 ms[ms.size() / 2], ms.front(), ms.back(), kRuns);
