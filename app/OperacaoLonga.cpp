@@ -57,20 +57,25 @@ void esperaResposta(const std::function<void()> &chamada)
 
 } // namespace
 
-bool executa(QWidget *parent, const QString &prefixo, const std::function<void()> &operacao)
+bool executa(QWidget *parent, const QString &prefixo, const std::function<void()> &operacao,
+             const std::function<void()> &aoFalhar)
 {
     if (g_emCurso) return false;
     g_emCurso = true;
     bool terminou = false;
+    QString erro;
     try {
         operacao();
         terminou = true;
     } catch (const std::exception &e) {
         // The silent abort too: inside a long operation it is reported by its text.
-        g_emCurso = false;
-        Dialogs::error(parent, prefixo + errorText(e));
+        erro = errorText(e);
     }
     g_emCurso = false;
+    if (!terminou) {
+        if (aoFalhar) aoFalhar();
+        Dialogs::error(parent, prefixo + erro);
+    }
     const QList<std::function<void()>> depois = std::exchange(g_depois, {});
     for (const auto &f : depois)
         f();

@@ -14,7 +14,10 @@ namespace OperacaoLonga {
 // `prefixo` followed by the error's text; the silent abort shows its text "Operation
 // aborted". True when the operation ran to its end. While it runs, em curso() is true: a
 // second command does nothing and closing the window waits for it to end.
-bool executa(QWidget *parent, const QString &prefixo, const std::function<void()> &operacao);
+// `aoFalhar`, when given, runs after a failure and before the message (what it throws is not
+// caught here).
+bool executa(QWidget *parent, const QString &prefixo, const std::function<void()> &operacao,
+             const std::function<void()> &aoFalhar = {});
 
 bool emCurso();
 

@@ -10,6 +10,7 @@
 #include "Niveis.h"
 #include "OperacaoLonga.h"
 #include "RecordBuilder.h"
+#include "UCopias.h"
 #include "UCriaEntidades.h"
 #include "UCriaUtilizadores.h"
 #include "ULogin.h"
@@ -99,6 +100,7 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     FPedidoNovaPassword = new TFPedidoNovaPassword(this);
     FCriaEntidades = new TFCriaEntidades(this);
     FCriaUtilizadores = new TFCriaUtilizadores(this);
+    FCopias = new TFCopias(*this);
     ligaComandos();
     CBAP13Change();
     CBAPa13Change();
@@ -398,6 +400,7 @@ void TFVestralOrvela::ligaComandos()
     connect(Image2, &ImageButton::clicked, this, comando(&TFVestralOrvela::Abrir));
     connect(Image5, &ImageButton::clicked, this, comando(&TFVestralOrvela::Valida));
     connect(Image6, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image6Click));
+    connect(Image7, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image7Click));
     connect(Image5a, &ImageButton::clicked, this, comando(&TFVestralOrvela::AbrePastaFicheiros));
     connect(Image4, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image4Click));
     // A click, or the keyboard moving through the list; never the list being refilled.

@@ -12,12 +12,15 @@
 
 class DataSet;
 enum class Familia;
+class TFCopias;
 class TFCriaEntidades;
 class TFCriaUtilizadores;
 class TFLogin;
 class TFNovoAcesso;
 class TFPedidoNovaPassword;
 struct TipoEntidadeLido;
+struct ResultadoMapeamento;
+enum class Variante;
 enum class MomentoSessao;
 class DataSetGrid;
 class DateBox;
@@ -129,6 +132,14 @@ public:
     bool ExportaDocumentos(QListWidget *Lista, const QString &NomeFich, const QString &CodFich);
     bool ExportaDocumentosCopia(QListWidget *Lista, const QString &NomeFich, const QString &CodFich);
 
+    // --- import of the current application, restore of a server copy, their documents
+    void Image7Click(); // the command "Importar"
+    void Importar();
+    void ReporDoServidor(); // the Open command's Yes: the copies window, then the restore
+    void Repor(int Copia);
+    bool ImportaDocumentos(QListWidget *Lista, const QString &NomeFich);
+    bool RepoemDocumentos(QListWidget *Lista, const QString &NomeFich, int Copia);
+
     // --- entity load: the registered data of the entity with this NIF (all of it when vLe,
     // else the applicant type only). Service and conversion errors pass on to the caller.
     void LeEntidade(const QString &NIF);
@@ -139,6 +150,7 @@ public:
     TFPedidoNovaPassword *FPedidoNovaPassword = nullptr;
     TFCriaEntidades *FCriaEntidades = nullptr;
     TFCriaUtilizadores *FCriaUtilizadores = nullptr;
+    TFCopias *FCopias = nullptr;
 
     // The environment tag for the marker files in the program's folder.
     static QString etiquetaAmbiente();
@@ -317,10 +329,15 @@ private:
     void preparaBarra(int maximo);
     void avancaBarra();
     void enviaLinhas(Familia familia);
+    ResultadoMapeamento leAplicacao(Variante variante, const QString &nifEntidade, int copia);
+    void passoDocumentos(Variante variante, int copia);
+    bool transfereLista(QListWidget *Lista, const QString &NomeFich, int Copia, bool copia);
+    void avisaNaoTransferidos();
     bool exportaLista(QListWidget *Lista, const QString &NomeFich, const QString &CodFich, Familia familia);
 
     ComponentRegistry m_componentes;
     ReplyDocument XMLDocument1; // reads the replies of the entity load
+    QStringList m_naoTransferidos; // documents an import or restore could not bring
     QStringListModel *m_codigosCAE = nullptr;
     QStringListModel *m_nomesCAE = nullptr;
     DataSetGrid *m_grelhaCAE = nullptr;

@@ -21,10 +21,6 @@ namespace {
 const QString kFiltroDados = QStringLiteral("Data (*.dat)");
 const QString kExtensaoDados = QStringLiteral(".dat");
 
-// The restore of a server copy (copies dialog, clear, restore); until it is built, Yes ends
-// the command without opening anything.
-void reporDoServidor(TFVestralOrvela &) {}
-
 // The default extension where the chosen name has none (a name typed with its folder, as in
 // "/a.b/proj", can come back without it): the side files need the extension to have a folder.
 QString comExtensao(const QString &fileName)
@@ -104,7 +100,7 @@ void TFVestralOrvela::Abrir()
     if (cSessaoIniciada && !nivelBackOffice(TipoUser) &&
         Dialogs::confirm(this, QStringLiteral("Deseja repor do servidor?"), Dialogs::Answer::No) ==
             Dialogs::Answer::Yes) {
-        reporDoServidor(*this);
+        ReporDoServidor();
         return;
     }
 

@@ -62,9 +62,9 @@ TabelaEntidade entidadeS()
           {QStringLiteral("DescricaoResumida"), T::Texto, QStringLiteral("MDescProj1")},
           {QStringLiteral("AspetosRelevantes"), T::Texto, QStringLiteral("MAspRelev1")},
           {QStringLiteral("MotivacaoUtilizacao"), T::Texto, QStringLiteral("MMotUtil1")},
-          {QStringLiteral("Anual"), T::Inteiro, QStringLiteral("NBMu01")},
-          {QStringLiteral("Semestral"), T::Inteiro, QStringLiteral("NBMu02")},
-          {QStringLiteral("Mensal"), T::Inteiro, QStringLiteral("NBMu03")},
+          {QStringLiteral("Anual"), T::Inteiro, QStringLiteral("NBMu01"), QStringLiteral("RBAno2")},
+          {QStringLiteral("Semestral"), T::Inteiro, QStringLiteral("NBMu02"), QStringLiteral("RBSem2")},
+          {QStringLiteral("Mensal"), T::Inteiro, QStringLiteral("NBMu03"), QStringLiteral("RBMen2")},
           {QStringLiteral("EmpresaVestral"), T::Flag, QStringLiteral("CBEC")},
           {QStringLiteral("TipoCandidatura"), T::Letra, QStringLiteral("S")}};
     return {prefixo(QStringLiteral(
@@ -83,7 +83,8 @@ TabelaEntidade entidadeE()
           {QStringLiteral("NICP"), T::Texto, QStringLiteral("ENIPC")},
           {QStringLiteral("FormaJuridica"), T::IndiceLista, QStringLiteral("EFormaJuridica")},
           {QStringLiteral("CAEPrincipal"), T::IndiceLista, QStringLiteral("CBCAEPrincipal")},
-          {QStringLiteral("CAEPrincipalDescricao"), T::IndiceLista, QStringLiteral("CBCAEPrincipalDesc")},
+          {QStringLiteral("CAEPrincipalDescricao"), T::IndiceLista, QStringLiteral("CBCAEPrincipalDesc"), QString(),
+           false}, // follows the code
           {QStringLiteral("PrincipaisProdutosServicos"), T::Texto, QStringLiteral("Eprodutos")},
           {QStringLiteral("CapitalSocial"), T::Montante, QStringLiteral("ECapitalSocial")},
           {QStringLiteral("DataConstituicao"), T::Data, QStringLiteral("EDataConstituicao")},
@@ -100,10 +101,10 @@ TabelaEntidade entidadeE()
           {QStringLiteral("MercadoInternacional"), T::Flag, QStringLiteral("CBInt")},
           {QStringLiteral("MotivacaoUtilizacao"), T::Texto, QStringLiteral("MMotiv1")},
           {QStringLiteral("PostosTrabalho"), T::Inteiro, QStringLiteral("NBPT1")},
-          {QStringLiteral("Anual"), T::Inteiro, QStringLiteral("NBMu1")},
-          {QStringLiteral("Semestral"), T::Inteiro, QStringLiteral("NBMu2")},
-          {QStringLiteral("Mensal"), T::Inteiro, QStringLiteral("NBMu3")},
-          {QStringLiteral("Situacao"), T::Letra, QStringLiteral("A")},
+          {QStringLiteral("Anual"), T::Inteiro, QStringLiteral("NBMu1"), QStringLiteral("RBAno1")},
+          {QStringLiteral("Semestral"), T::Inteiro, QStringLiteral("NBMu2"), QStringLiteral("RBSEM1")},
+          {QStringLiteral("Mensal"), T::Inteiro, QStringLiteral("NBMu3"), QStringLiteral("RBMen1")},
+          {QStringLiteral("Situacao"), T::Letra, QStringLiteral("A"), QString(), false},
           {QStringLiteral("TipoCandidatura"), T::Letra, QStringLiteral("E")}};
     // The blanks after some commas are part of what the service receives.
     return {prefixo(QStringLiteral(

@@ -43,7 +43,9 @@ struct Coluna
     TipoValor tipo;
     QString controlo;       // the source control (the check box for OutraArea, the first box for
                             // CodigoPostal, the letter for Letra)
-    QString controlo2 = {}; // OutraArea: the edit; CodigoPostal: the second box
+    QString controlo2 = {}; // OutraArea: the edit; CodigoPostal: the second box; the usage
+                            // periods (Anual, Semestral, Mensal): their radio button
+    bool lida = true;       // read back into the form (the readers skip the others)
 };
 
 struct TabelaEntidade
