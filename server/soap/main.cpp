@@ -6,6 +6,7 @@
 #include "OrvelaService.h"
 #include "Passwords.h"
 #include "SoapServer.h"
+#include "Versao.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
     }
     QStringList args = app.arguments().mid(1);
     ServerOptions options;
-    options.service.defaultVersion = QStringLiteral(ORVELA_VERSION);
+    options.service.defaultVersion = QString::fromLatin1(kVersaoOrvela);
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
