@@ -5,6 +5,7 @@
 //   orvela-service --data DIR user add NAME --type 2|3      (password read from standard input)
 #include "OrvelaService.h"
 #include "Passwords.h"
+#include "SmtpSender.h"
 #include "SoapServer.h"
 #include "Versao.h"
 
@@ -154,6 +155,7 @@ int main(int argc, char **argv)
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    SmtpSender::initialise();
     // Every open connection is a descriptor: take what the system allows, and keep some for
     // the database, the documents and the log.
     rlimit files{};
