@@ -10,6 +10,7 @@
 #include "IOrvelaData1.h"
 #include "Passwords.h"
 #include "ServiceFixture.h"
+#include "Versao.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,7 +56,7 @@ void submitTypeE(const QString &nif, const QByteArray &content)
     auto check = [](const QString &reply) {
         if (!reply.isEmpty()) throw std::runtime_error(reply.toStdString());
     };
-    check(GetIOrvelaData()->InicioSubmissao(nif, QStringLiteral(ORVELA_BENCH_VERSION)));
+    check(GetIOrvelaData()->InicioSubmissao(nif, QString::fromLatin1(kVersaoOrvela)));
     for (const char *t :
          {"Entidades_Tmp", "EntidadesCAE_Tmp", "EntidadesEstruturaSociataria_Tmp", "ProspetivaEconomica_Tmp"})
         check(GetIOrvelaData()->InserirTabela(deleteFrom(t, nif)));

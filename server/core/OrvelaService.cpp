@@ -381,17 +381,44 @@ QString OrvelaService::addUser(const QString &name, const QString &plainPassword
     return r;
 }
 
-WriteResult OrvelaService::sendPassword(const QString &to, const QString &subject, const QString &body)
+OrvelaService::PendingMail OrvelaService::sendMail(const QString &to, const QString &subject,
+                                                   const QString &body)
 {
-    // Runs inside the caller's transaction.
     QString from;
+    SmtpAccount account;
     {
-        auto st = m_db.prepare("SELECT smtp_noreply_address FROM Configuracoes WHERE Id = 1");
-        if (st.step()) from = st.text(0).trimmed();
+        Transaction t(m_db, Transaction::Read);
+        auto st = m_db.prepare(
+            "SELECT smtp_noreply_address, smtp_host, smtp_port, smtp_username, smtp_password FROM "
+            "Configuracoes WHERE Id = 1");
+        if (st.step()) {
+            from = st.text(0).trimmed();
+            account = {st.text(1), int(st.integer(2)), st.text(3).trimmed(), st.text(4)};
+        }
     }
     if (!Outbox::isPlausibleAddress(from)) from = kNoReplyDefault;
+    PendingMail pending;
+    pending.mail = composeMail({from, to, subject, body});
+    if (!pending.mail) {
+        pending.note = "mensagem inválida";
+        return pending;
+    }
+    if (!account.configured()) {
+        pending.note = "sem servidor SMTP";
+        return pending;
+    }
+    const SmtpResult r = SmtpSender(account).send(*pending.mail);
+    pending.sent = r.sent;
+    pending.note = r.sent ? "enviado por " + r.detail : "o envio falhou: " + r.detail;
+    return pending;
+}
+
+WriteResult OrvelaService::keepUnsent(const PendingMail &pending)
+{
+    if (pending.sent) return {};
+    if (!pending.mail) return {WriteResult::Failed, pending.note};
     WriteResult result;
-    m_outbox.write({from, to, subject, body}, &result);
+    m_outbox.store(*pending.mail, &result);
     return result;
 }
 
@@ -408,21 +435,39 @@ QString OrvelaService::InserirEntidadeNova(const QString &NIF, const QString &De
     if (Tipo == "E" ? (TipoEmprAssoc != "E" && TipoEmprAssoc != "A") : !TipoEmprAssoc.isEmpty())
         return refuse("Indique se é empresa ou associação.");
 
-    const QString temp = temporaryPassword();
-    const QString hash = hashPassword(encodePassword(temp));
-    const QString stamp = now();
-    {
-        Transaction t(m_db, Transaction::Write);
+    // Asked before the mail leaves and again inside the write, where it counts.
+    auto taken = [&]() -> QString {
         {
             auto st = m_db.prepare("SELECT 1 FROM Entidades WHERE NIF = ?1");
             st.bind(NIF);
-            if (st.step()) return refuse(QString("Já existe uma entidade registada com o NIF %1.").arg(NIF));
+            if (st.step()) return QString("Já existe uma entidade registada com o NIF %1.").arg(NIF);
         }
-        {
-            auto st = m_db.prepare("SELECT 1 FROM Utilizadores WHERE Utilizador = ?1");
-            st.bind(NIF);
-            if (st.step()) return refuse(QString("Já existe um utilizador com o nome %1.").arg(NIF));
-        }
+        auto st = m_db.prepare("SELECT 1 FROM Utilizadores WHERE Utilizador = ?1");
+        st.bind(NIF);
+        if (st.step()) return QString("Já existe um utilizador com o nome %1.").arg(NIF);
+        return {};
+    };
+    {
+        Transaction t(m_db, Transaction::Read);
+        const QString why = taken();
+        if (!why.isEmpty()) return refuse(why);
+    }
+
+    const QString temp = temporaryPassword();
+    const QString hash = hashPassword(encodePassword(temp));
+    const QString stamp = now();
+    const QString body =
+        QString("Foi registada a entidade %1 (NIF %2) no espaço Orvela do Município de Vestral.\n\n"
+                "Utilizador: %2\nSenha temporária: %3\n\n"
+                "No primeiro início de sessão terá de alterar esta senha.\n")
+            .arg(Designacao, NIF, temp);
+    const PendingMail mail = sendMail(email, "Orvela - registo e senha temporária", body);
+    {
+        Transaction t(m_db, Transaction::Write);
+        // A registration of the same NIF that won the race in the meantime: its mail went out,
+        // if by SMTP, with a password that opens nothing.
+        const QString why = taken();
+        if (!why.isEmpty()) return refuse(why);
         m_db.prepare(
                 "INSERT INTO Entidades (NIF, Designacao, Email, Telefone, TipoCandidatura, TipoEmprAssoc, "
                 "NomeRegisto, EmailRegisto, DataRegisto) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?2, ?3, ?7)")
@@ -440,18 +485,23 @@ QString OrvelaService::InserirEntidadeNova(const QString &NIF, const QString &De
             .bind(hash)
             .bind(stamp)
             .run();
-        // The mail is written before the commit: an entity whose password never left is not kept.
-        const QString body =
-            QString("Foi registada a entidade %1 (NIF %2) no espaço Orvela do Município de Vestral.\n\n"
-                    "Utilizador: %2\nSenha temporária: %3\n\n"
-                    "No primeiro início de sessão terá de alterar esta senha.\n")
-                .arg(Designacao, NIF, temp);
-        const WriteResult sent = sendPassword(email, "Orvela - registo e senha temporária", body);
-        if (sent.status == WriteResult::NoSpace) return noSpace(sent);
-        if (!sent.ok())
-            return refuse("Não foi possível enviar o e-mail com a senha. A entidade não foi registada.");
+        // The temporary password is only in this mail: an entity whose mail was neither sent
+        // nor kept in the outbox is not registered.
+        const WriteResult kept = keepUnsent(mail);
+        if (kept.status == WriteResult::NoSpace) {
+            const QString text = noSpace(kept);
+            m_outcome += "; correio: " + mail.note;
+            return text;
+        }
+        if (!kept.ok()) {
+            const QString text =
+                refuse("Não foi possível enviar o e-mail com a senha. A entidade não foi registada.");
+            m_outcome += "; correio: " + mail.note + "; caixa de saída: " + kept.detail;
+            return text;
+        }
         t.commit();
     }
+    m_outcome = "ok; correio: " + mail.note + (mail.sent ? "" : "; na caixa de saída");
     return {};
 }
 
@@ -461,7 +511,8 @@ bool OrvelaService::EnviamailPwd(const QString &NIF, const QString &Email)
     QString to;
     {
         Transaction t(m_db, Transaction::Read);
-        auto st = m_db.prepare("SELECT Email, EmailRegisto FROM Entidades WHERE NIF = ?1");
+        auto st = m_db.prepare("SELECT e.Email, e.EmailRegisto FROM Entidades e JOIN Utilizadores u ON "
+                               "u.Utilizador = e.NIF AND u.Tipo = 1 WHERE e.NIF = ?1");
         st.bind(NIF);
         if (!st.step()) {
             m_outcome = "recusado";
@@ -478,6 +529,11 @@ bool OrvelaService::EnviamailPwd(const QString &NIF, const QString &Email)
     }
     const QString temp = temporaryPassword();
     const QString hash = hashPassword(encodePassword(temp));
+    const QString body = QString("Foi pedida uma nova senha para a entidade com o NIF %1.\n\n"
+                                 "Utilizador: %1\nSenha temporária: %2\n\n"
+                                 "No próximo início de sessão terá de alterar esta senha.\n")
+                             .arg(NIF, temp);
+    const PendingMail mail = sendMail(to, "Orvela - nova senha temporária", body);
     Transaction t(m_db, Transaction::Write);
     auto st =
         m_db.prepare("UPDATE Utilizadores SET Hash = ?1, Temporaria = 1 WHERE Utilizador = ?2 AND Tipo = 1");
@@ -486,17 +542,19 @@ bool OrvelaService::EnviamailPwd(const QString &NIF, const QString &Email)
         m_outcome = "recusado";
         return false;
     }
-    const QString body = QString("Foi pedida uma nova senha para a entidade com o NIF %1.\n\n"
-                                 "Utilizador: %1\nSenha temporária: %2\n\n"
-                                 "No próximo início de sessão terá de alterar esta senha.\n")
-                             .arg(NIF, temp);
-    const WriteResult sent = sendPassword(to, "Orvela - nova senha temporária", body);
-    if (sent.status == WriteResult::NoSpace) throw ServiceFault(noSpace(sent));
-    if (!sent.ok()) {
-        m_outcome = "falhou o envio: " + sent.detail;
+    // The old password stays unless the new one was sent or kept.
+    const WriteResult kept = keepUnsent(mail);
+    if (kept.status == WriteResult::NoSpace) {
+        const QString text = noSpace(kept);
+        m_outcome += "; correio: " + mail.note;
+        throw ServiceFault(text);
+    }
+    if (!kept.ok()) {
+        m_outcome = "falhou o envio: " + mail.note + "; caixa de saída: " + kept.detail;
         return false;
     }
     t.commit();
+    m_outcome = "ok; correio: " + mail.note + (mail.sent ? "" : "; na caixa de saída");
     return true;
 }
 

@@ -6,10 +6,12 @@
 #include "Database.h"
 #include "FileStore.h"
 #include "Outbox.h"
+#include "SmtpSender.h"
 
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace orvela::server {
@@ -125,7 +127,18 @@ private:
     bool storeUpload(const QString &name, const QString &nif, const QString &code, int copia,
                      const QByteArray &bytes);
     QByteArray readDocument(const QString &name, const QString &nif, const QString &code, int copia);
-    WriteResult sendPassword(const QString &to, const QString &subject, const QString &body);
+    // A mail carrying a temporary password. The SMTP conversation happens before the operation's
+    // write transaction (it may take seconds and must not hold the database); the outbox, when
+    // SMTP did not take the message, is written inside it, so that a refused operation leaves
+    // no mail behind.
+    struct PendingMail
+    {
+        std::optional<ComposedMail> mail;
+        bool sent = false;
+        QString note; // for the log
+    };
+    PendingMail sendMail(const QString &to, const QString &subject, const QString &body);
+    WriteResult keepUnsent(const PendingMail &pending);
     int maxUploadBytes();
 
     ServiceSettings m_settings;

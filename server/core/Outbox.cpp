@@ -36,17 +36,15 @@ bool Outbox::isPlausibleAddress(const QString &a)
     return at > 0 && at == a.lastIndexOf(u'@') && at < a.size() - 1 && !a.contains(u' ');
 }
 
-QString Outbox::write(const MailMessage &m, WriteResult *result) const
+std::optional<ComposedMail> composeMail(const MailMessage &m)
 {
-    WriteResult ignored;
-    WriteResult &r = result ? *result : ignored;
-    r = {WriteResult::Failed, "mensagem inválida"};
-    if (!isPlausibleAddress(m.to) || !isPlausibleAddress(m.from) || hasLineBreak(m.subject)) return {};
+    if (!Outbox::isPlausibleAddress(m.to) || !Outbox::isPlausibleAddress(m.from) || hasLineBreak(m.subject))
+        return std::nullopt;
     const QDateTime now = QDateTime::currentDateTime();
     unsigned char rnd[4];
     randombytes_buf(rnd, sizeof rnd);
-    const QString token = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(rnd), 4).toHex());
-    const QString name = now.toString("yyyyMMdd-HHmmss-zzz") + '-' + token + ".eml";
+    const QString token = now.toString("yyyyMMdd-HHmmss-zzz") + '-' +
+                          QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(rnd), 4).toHex());
 
     QString body = m.body;
     body.replace("\r\n", "\n").replace('\n', "\r\n");
@@ -55,15 +53,33 @@ QString Outbox::write(const MailMessage &m, WriteResult *result) const
     text += "To: " + m.to + "\r\n";
     text += "Subject: " + encodedWord(m.subject) + "\r\n";
     text += "Date: " + QLocale::c().toString(now.toUTC(), "ddd, dd MMM yyyy HH:mm:ss") + " +0000\r\n";
-    text += "Message-ID: <" + token + '.' + QString::number(now.toMSecsSinceEpoch()) + "@orvela-service>\r\n";
+    text += "Message-ID: <" + token.right(8) + '.' + QString::number(now.toMSecsSinceEpoch()) +
+            "@orvela-service>\r\n";
     text += "MIME-Version: 1.0\r\n";
     text += "Content-Type: text/plain; charset=UTF-8\r\n";
     text += "Content-Transfer-Encoding: 8bit\r\n\r\n";
     text += body + "\r\n";
+    return ComposedMail{m.from, m.to, token, text.toUtf8()};
+}
 
+QString Outbox::write(const MailMessage &m, WriteResult *result) const
+{
+    const std::optional<ComposedMail> mail = composeMail(m);
+    if (!mail) {
+        if (result) *result = {WriteResult::Failed, "mensagem inválida"};
+        return {};
+    }
+    return store(*mail, result);
+}
+
+QString Outbox::store(const ComposedMail &mail, WriteResult *result) const
+{
+    WriteResult ignored;
+    WriteResult &r = result ? *result : ignored;
+    const QString name = mail.token + ".eml";
     // The message may hold a temporary password: owner only; and never a half-written file in
     // the outbox when the disk is full.
-    r = writePrivateFile(m_dir + '/' + name, text.toUtf8());
+    r = writePrivateFile(m_dir + '/' + name, mail.text);
     return r.ok() ? name : QString();
 }
 

@@ -1,9 +1,12 @@
-// Outgoing mail as .eml files in DIR/outbox/, one per message.
+// Outgoing mail: the message text, and the outbox of .eml files in DIR/outbox/, one per
+// message, for mail that no SMTP server took.
 #pragma once
 
 #include "PrivateFiles.h"
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace orvela::server {
 
@@ -15,14 +18,28 @@ struct MailMessage
     QString body;
 };
 
+// A message as it travels: the RFC 5322 text (CRLF lines, UTF-8 body) and the token that
+// names it in the outbox and in its Message-ID.
+struct ComposedMail
+{
+    QString from;
+    QString to;
+    QString token;
+    QByteArray text;
+};
+
+// Empty when an address is not plausible or the subject holds a line break, so that no value
+// can add headers or recipients.
+std::optional<ComposedMail> composeMail(const MailMessage &message);
+
 class Outbox
 {
 public:
     explicit Outbox(const QString &dir);
 
-    // The file name written, or empty on failure (why in `result`). Addresses holding line
-    // breaks are refused so that no value can add headers.
+    // The file name written, or empty on failure (why in `result`).
     QString write(const MailMessage &message, WriteResult *result = nullptr) const;
+    QString store(const ComposedMail &mail, WriteResult *result = nullptr) const;
     QString dir() const { return m_dir; }
 
     static bool isPlausibleAddress(const QString &address);

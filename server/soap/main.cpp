@@ -5,7 +5,9 @@
 //   orvela-service --data DIR user add NAME --type 2|3      (password read from standard input)
 #include "OrvelaService.h"
 #include "Passwords.h"
+#include "SmtpSender.h"
 #include "SoapServer.h"
+#include "Versao.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +78,7 @@ int main(int argc, char **argv)
     }
     QStringList args = app.arguments().mid(1);
     ServerOptions options;
-    options.service.defaultVersion = QStringLiteral(ORVELA_VERSION);
+    options.service.defaultVersion = QString::fromLatin1(kVersaoOrvela);
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -153,6 +155,7 @@ int main(int argc, char **argv)
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    SmtpSender::initialise();
     // Every open connection is a descriptor: take what the system allows, and keep some for
     // the database, the documents and the log.
     rlimit files{};

@@ -6,6 +6,7 @@
 #include "Passwords.h"
 #include "ReplyFields.h"
 #include "ServiceFixture.h"
+#include "SmtpTestServer.h"
 #include "SoapClient.h"
 
 #include <QDirIterator>
@@ -170,6 +171,8 @@ private slots:
     void ipv6Loopback();
     void sessionFollowsTheLogIn();
     void stopsWithinTwoSecondsWhateverPeersDo();
+    void mailThroughSmtpOrOutbox_data();
+    void mailThroughSmtpOrOutbox();
 
 private:
     SoapClient client() const { return SoapClient(); }
@@ -970,6 +973,62 @@ void TestSoap::stopsWithinTwoSecondsWhateverPeersDo()
     // Back for whatever runs after.
     QVERIFY2(m_service.start(), qPrintable(m_service.log()));
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
+}
+
+void TestSoap::mailThroughSmtpOrOutbox_data()
+{
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QString>("nif");
+    QTest::newRow("SMTP server up") << true << "510000001";
+    QTest::newRow("SMTP server down") << false << "510000002";
+}
+
+void TestSoap::mailThroughSmtpOrOutbox()
+{
+    QFETCH(bool, up);
+    QFETCH(QString, nif);
+    const QString smtpPassword = "Segredo-do-SMTP-soap";
+    SmtpTestServer smtp;
+    QVERIFY(smtp.listen());
+    const int port = up ? smtp.port() : SmtpTestServer::closedPort();
+    auto config = fields(GetIOrvelaData()->leConfiguracoes());
+    auto configure = [&](const QString &host, const QString &user, const QString &password, int smtpPort) {
+        return GetIOrvelaData()->InserirConfiguracoes(
+            config["mail_notificacao"], config["tipo_ficheiros"], config["ultima_versao"],
+            config["versao_para_submissao"], host, "naoresponder@vestral.pt", user, password,
+            config["tamanho_maximo_ficheiros_mb"].toInt(), config["numero_max_anexos"].toInt(), smtpPort);
+    };
+    QCOMPARE(configure("127.0.0.1", "orvela", smtpPassword, port), QString());
+    const int mails = m_service.mailCount();
+
+    QCOMPARE(GetIOrvelaData()->InserirEntidadeNova(nif, "Correio " + nif, "correio@exemplo.pt", "1", "N", ""),
+             QString());
+    QString temp;
+    if (up) {
+        const auto got = smtp.deliveries();
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got[0].to, QStringList{"correio@exemplo.pt"});
+        QCOMPARE(got[0].password, smtpPassword);
+        temp = QRegularExpression(QString::fromUtf8("Senha temporária: (\\S+)"))
+                   .match(QString::fromUtf8(got[0].text))
+                   .captured(1);
+        QCOMPARE(m_service.mailCount(), mails);
+    } else {
+        QCOMPARE(m_service.mailCount(), mails + 1);
+        temp = m_service.lastTemporaryPassword();
+    }
+    QCOMPARE(fields(client().login(nif, encodePassword(temp)))["flag"], QString("0"));
+    QCOMPARE(configure("", "", "", 25), QString()); // the outbox again for whatever runs after
+
+    // The worker writes its log line once the reply is out.
+    const QString line =
+        up ? QString("IOrvelaData.InserirEntidadeNova ok; correio: enviado por SMTP 127.0.0.1")
+           : QString("IOrvelaData.InserirEntidadeNova ok; correio: o envio falhou: SMTP "
+                     "127.0.0.1 porta %1")
+                 .arg(port);
+    QTRY_VERIFY2(m_service.log().contains(line), qPrintable(m_service.log().right(2000)));
+    QVERIFY(!m_service.log().contains(smtpPassword));
+    QVERIFY(!m_service.log().contains(temp));
 }
 
 QTEST_GUILESS_MAIN(TestSoap)
