@@ -47,13 +47,14 @@ Linha linhaDe(ReplyDocument &documento, const QString &resposta)
 void TFVestralOrvela::Image7Click()
 {
     if (!cSessaoIniciada) {
-        Dialogs::information(this, QStringLiteral("Importação não efetuada!\r\nTem de iniciar sessão antes de "
-                                                  "importar informação."));
+        Dialogs::information(this,
+                             QStringLiteral("Importação não efetuada!\r\nTem de iniciar sessão antes de "
+                                            "importar informação."));
         return;
     }
     if (nivelBackOffice(TipoUser) && ENIF->text().isEmpty()) {
-        Dialogs::information(this,
-                             QStringLiteral("Deve efetuar a selecção de uma entidade antes de importar informação."));
+        Dialogs::information(
+            this, QStringLiteral("Deve efetuar a selecção de uma entidade antes de importar informação."));
         return;
     }
     PB->setValue(0);
@@ -69,7 +70,8 @@ ResultadoMapeamento TFVestralOrvela::leAplicacao(Variante variante, const QStrin
     PedidoMapeamento pedido;
     pedido.variante = variante;
     pedido.nifEntidade = nifEntidade;
-    pedido.tabelaEntidade = variante == Variante::Importacao ? QStringLiteral("entidades") : QStringLiteral("Entidades");
+    pedido.tabelaEntidade =
+        variante == Variante::Importacao ? QStringLiteral("entidades") : QStringLiteral("Entidades");
     pedido.tipoAtual = PBTipo->currentIndex();
     pedido.nifAtual = ENIF->text();
     pedido.atuais = readRecord(m_componentes);
@@ -105,13 +107,14 @@ void TFVestralOrvela::Importar()
             }
             bool lido = r.lido;
             passoDocumentos(Variante::Importacao, 0);
-            const QString submissao = GetIOrvelaData()->LeTabela(ENIF->text(), QStringLiteral("Submissao"), -1, 0);
+            const QString submissao =
+                GetIOrvelaData()->LeTabela(ENIF->text(), QStringLiteral("Submissao"), -1, 0);
             if (!submissao.isEmpty()) {
                 XMLDocument1.LoadFromXML(submissao);
                 lido = true;
                 LInfo->setText(QStringLiteral("Submissão efetuada pelo utilizador: ") +
-                               XMLDocument1.value(QStringLiteral("utilizador")).trimmed() + QStringLiteral(" em: ") +
-                               XMLDocument1.value(QStringLiteral("data")));
+                               XMLDocument1.value(QStringLiteral("utilizador")).trimmed() +
+                               QStringLiteral(" em: ") + XMLDocument1.value(QStringLiteral("data")));
                 avancaBarra();
                 OperacaoLonga::processaEventos();
             }
@@ -190,8 +193,9 @@ bool TFVestralOrvela::transfereLista(QListWidget *Lista, const QString &NomeFich
         OperacaoLonga::processaEventos();
         Lista->clear();
         for (int contador = 0;; ++contador) {
-            const QString resposta = copia ? GetIOrvelaData()->LeDocumentosCopia(nif, NomeFich, contador, Copia)
-                                           : GetIOrvelaData()->LeDocumentos(nif, NomeFich, contador);
+            const QString resposta = copia
+                                         ? GetIOrvelaData()->LeDocumentosCopia(nif, NomeFich, contador, Copia)
+                                         : GetIOrvelaData()->LeDocumentos(nif, NomeFich, contador);
             if (resposta.isEmpty()) break;
             XMLDocument1.LoadFromXML(resposta);
             const QString nome = XMLDocument1.value(QStringLiteral("nomeficheiro"));

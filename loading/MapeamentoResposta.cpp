@@ -70,7 +70,8 @@ public:
                 if (t.isEmpty()) continue; // an empty date leaves its box
                 data = leDataServico(t);
             } else if (!t.isEmpty()) {
-                data = t.indexOf(QLatin1Char('-')) == 4 ? leDataServico(t) : std::optional<QDate>(leDataCurta(t));
+                data = t.indexOf(QLatin1Char('-')) == 4 ? leDataServico(t)
+                                                        : std::optional<QDate>(leDataCurta(t));
                 if (data && !data->isValid()) data.reset();
             }
             if (!data) return;
@@ -105,10 +106,12 @@ void blocoTipo(Leitor &l, TipoCandidatura tipo, const std::function<double(const
     const TabelaEntidade &t = tabelaEntidade(tipo);
     constexpr int kIdentificacao = 10; // the common part reads these
     if (tipo == TipoCandidatura::E) l.grupoGuardado();
-    if (tipo == TipoCandidatura::S) l.texto(QStringLiteral("ESitProf"), QStringLiteral("SituacaoProfissionalActual"), true);
+    if (tipo == TipoCandidatura::S)
+        l.texto(QStringLiteral("ESitProf"), QStringLiteral("SituacaoProfissionalActual"), true);
     for (qsizetype i = kIdentificacao; i < t.colunas.size(); ++i) {
         const Coluna &c = t.colunas.at(i);
-        if (!c.lida) continue;
+        // The guarded group read the dates and the capital.
+        if (!c.lida || c.tipo == TipoValor::Data || c.controlo == QLatin1String("ECapitalSocial")) continue;
         switch (c.tipo) {
         case TipoValor::Texto:
             l.texto(c.controlo, c.nome, true);
@@ -165,7 +168,8 @@ ResultadoMapeamento mapeiaResposta(const PedidoMapeamento &p)
             r.tipo = *tipo.posicaoTipo;
             r.valores.setPosition(QStringLiteral("PBTipo"), r.tipo);
         }
-        r.valores.setChecked(QStringLiteral("CBAceitacao"), l.valor(QStringLiteral("aceitacao")) == QLatin1String("S"));
+        r.valores.setChecked(QStringLiteral("CBAceitacao"),
+                             l.valor(QStringLiteral("aceitacao")) == QLatin1String("S"));
         avanca(p);
         if (r.tipo >= 0 && r.tipo <= 2) {
             blocoTipo(l, TipoCandidatura(r.tipo), atual);
@@ -175,7 +179,8 @@ ResultadoMapeamento mapeiaResposta(const PedidoMapeamento &p)
     if (r.tipo != int(TipoCandidatura::E)) return r;
 
     // The rows, under the form NIF as the entity row left it.
-    const QString nif = r.valores.contains(QStringLiteral("ENIF")) ? r.valores.text(QStringLiteral("ENIF")) : p.nifAtual;
+    const QString nif =
+        r.valores.contains(QStringLiteral("ENIF")) ? r.valores.text(QStringLiteral("ENIF")) : p.nifAtual;
     TableRows cae, socios;
     for (int id = 1;; ++id) {
         const Linha linha = p.le(nif, QStringLiteral("EntidadesCAE"), id);

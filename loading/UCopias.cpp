@@ -22,9 +22,11 @@ TFCopias::TFCopias(TFVestralOrvela &principal) : QDialog(&principal), m_principa
     resize(261, 262);
 
     CLSCopias = new DataSet(QStringLiteral("CLSCopias"), this);
-    CLSCopias->addField({.name = QStringLiteral("Copia"), .type = FieldType::SmallInt,
+    CLSCopias->addField({.name = QStringLiteral("Copia"),
+                         .type = FieldType::SmallInt,
                          .displayLabel = QStringLiteral("Cópia")});
-    CLSCopias->addField({.name = QStringLiteral("Data"), .type = FieldType::String, .size = 50, .displayWidth = 180});
+    CLSCopias->addField(
+        {.name = QStringLiteral("Data"), .type = FieldType::String, .size = 50, .displayWidth = 180});
 
     Grid1 = new QTableView(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
@@ -50,7 +52,8 @@ TFCopias::TFCopias(TFVestralOrvela &principal) : QDialog(&principal), m_principa
     layout->addLayout(fundo);
 
     connect(Button1, &QPushButton::clicked, this, [this] { runCommand(this, [this] { Button1Click(); }); });
-    connect(Grid1, &QTableView::doubleClicked, this, [this] { runCommand(this, [this] { Button1Click(); }); });
+    connect(Grid1, &QTableView::doubleClicked, this,
+            [this] { runCommand(this, [this] { Button1Click(); }); });
 }
 
 void TFCopias::showEvent(QShowEvent *event)
