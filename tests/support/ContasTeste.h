@@ -8,14 +8,14 @@
 
 #include <QString>
 
-// Registers the entity (type "E", "S" or "N"; for "E" a company) and gives its account the
-// password `senha`; empty on success, else what went wrong.
+// Registers the entity (type "E", "S" or "N"; for "E" a company unless `emprAssoc` says "A")
+// and gives its account the password `senha`; empty on success, else what went wrong.
 inline QString registaEntidade(const ServiceFixture &servico, const QString &nif, const QString &nome,
-                               const QString &tipo, const QString &senha)
+                               const QString &tipo, const QString &senha, const QString &emprAssoc = {})
 {
     const QString erro = GetIOrvelaData()->InserirEntidadeNova(
         nif, nome, QStringLiteral("geral@exemplo.pt"), QStringLiteral("211111111"), tipo,
-        tipo == QLatin1String("E") ? QStringLiteral("E") : QString());
+        tipo == QLatin1String("E") ? (emprAssoc.isEmpty() ? QStringLiteral("E") : emprAssoc) : QString());
     if (!erro.isEmpty()) return erro;
     const QString temporaria = codificaSenha(servico.lastTemporaryPassword());
     // The change needs a session from this address, which the first log-in opens.
