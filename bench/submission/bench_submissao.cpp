@@ -100,6 +100,32 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // The same application imported back into a fresh window with its six documents.
+    std::vector<double> importar;
+    for (int i = 0; i < 7; ++i) {
+        TFVestralOrvela w2;
+        w2.versao = QStringLiteral("2.0.0.2");
+        paraRelogio(w2);
+        Dialogs::clearScript();
+        Dialogs::setNextDialogAction([&](QDialog *) {
+            w2.FLogin->EUser->setText(nif);
+            w2.FLogin->EPwd->setText(senha);
+            w2.FLogin->BLoginOK->click();
+        });
+        Dialogs::setNextAnswer(Dialogs::Answer::No);
+        w2.BInicioSessaoClick();
+        Dialogs::clearScript();
+        QElapsedTimer t;
+        t.start();
+        w2.Image7Click();
+        importar.push_back(t.nsecsElapsed() / 1e6);
+        if (!Dialogs::shownTexts().contains(QStringLiteral("Importação concluída!")) || w2.ListBox6->count() != 2) {
+            std::fprintf(stderr, "import failed: %s\n", qPrintable(Dialogs::shownTexts().join(" | ")));
+            return 1;
+        }
+    }
+    std::printf("import of that application with its six documents: median %.1f ms, min %.1f ms (7 runs)\n",
+                mediana(importar), *std::min_element(importar.begin(), importar.end()));
     std::printf("building all statements of a full type E form: median %.3f ms (200 runs)\n", mediana(construir));
     std::printf("type E submission, 20 codes, 20 shareholders, six 1 MiB documents: median %.1f ms, "
                 "min %.1f ms (7 runs)\n",
