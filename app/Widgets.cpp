@@ -6,12 +6,15 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabBar>
 #include <QTabWidget>
@@ -246,4 +249,21 @@ void ImageButton::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isEnabled())
         emit clicked();
     Imagem::mouseReleaseEvent(event);
+}
+
+QHBoxLayout *botoesCancelaOK(QDialog *dialogo, QPushButton *&cancela, const QString &nomeCancela,
+                             QPushButton *&ok, const QString &nomeOK)
+{
+    cancela = new QPushButton(QStringLiteral("Cancelar"), dialogo);
+    cancela->setObjectName(nomeCancela);
+    cancela->setAutoDefault(false);
+    ok = new QPushButton(QStringLiteral("OK"), dialogo);
+    ok->setObjectName(nomeOK);
+    ok->setDefault(true);
+    QObject::connect(cancela, &QPushButton::clicked, dialogo, &QDialog::reject);
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch(1);
+    botoes->addWidget(cancela);
+    botoes->addWidget(ok);
+    return botoes;
 }

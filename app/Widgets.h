@@ -8,7 +8,10 @@
 #include <QTabWidget>
 #include <QWidget>
 
+class QDialog;
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 
 // A number box holds a single-precision value within a range, with a number of decimals.
 class NumberBox : public QDoubleSpinBox
@@ -98,3 +101,8 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
+
+// The "Cancelar" and "OK" buttons of a dialog, right-aligned, with their given names; OK is the
+// default button, Cancelar rejects the dialog.
+QHBoxLayout *botoesCancelaOK(QDialog *dialogo, QPushButton *&cancela, const QString &nomeCancela,
+                             QPushButton *&ok, const QString &nomeOK);

@@ -80,17 +80,9 @@ TFCriaEntidades::TFCriaEntidades(QWidget *parent) : QDialog(parent)
         QStringLiteral("ATENÇÃO: Os campos assinalados com * são de preenchimento obrigatório."), this);
     aviso->setStyleSheet(QStringLiteral("color: #DC143C; font-weight: bold;"));
 
-    BNovoAcessoCancela = new QPushButton(QStringLiteral("Cancelar"), this);
-    BNovoAcessoCancela->setObjectName(QStringLiteral("BNovoAcessoCancela"));
-    BNovoAcessoCancela->setAutoDefault(false);
-    BNovoAcessoOK = new QPushButton(QStringLiteral("OK"), this);
-    BNovoAcessoOK->setObjectName(QStringLiteral("BNovoAcessoOK"));
-    BNovoAcessoOK->setDefault(true);
-    auto *fundo = new QHBoxLayout;
-    fundo->addWidget(aviso);
-    fundo->addStretch(1);
-    fundo->addWidget(BNovoAcessoCancela);
-    fundo->addWidget(BNovoAcessoOK);
+    auto *fundo = botoesCancelaOK(this, BNovoAcessoCancela, QStringLiteral("BNovoAcessoCancela"),
+                                  BNovoAcessoOK, QStringLiteral("BNovoAcessoOK"));
+    fundo->insertWidget(0, aviso);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grelha);
@@ -99,7 +91,6 @@ TFCriaEntidades::TFCriaEntidades(QWidget *parent) : QDialog(parent)
     layout->addLayout(fundo);
 
     connect(PBTipo, &QComboBox::currentIndexChanged, this, &TFCriaEntidades::PBTipoChange);
-    connect(BNovoAcessoCancela, &QPushButton::clicked, this, &QDialog::reject);
     connect(BNovoAcessoOK, &QPushButton::clicked, this,
             [this] { runCommand(this, [this] { BNovoAcessoOKClick(); }); });
 }

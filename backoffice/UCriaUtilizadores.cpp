@@ -5,6 +5,7 @@
 #include "IOrvelaData1.h"
 #include "Niveis.h"
 #include "Senhas.h"
+#include "Widgets.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -34,23 +35,14 @@ TFCriaUtilizadores::TFCriaUtilizadores(QWidget *parent) : QDialog(parent)
     campos->addRow(QStringLiteral("Senha:"), EPassword);
     campos->addRow(QStringLiteral("Tipo:"), CBTipo);
 
-    BNovoAcessoCancela = new QPushButton(QStringLiteral("Cancelar"), this);
-    BNovoAcessoCancela->setObjectName(QStringLiteral("BNovoAcessoCancela"));
-    BNovoAcessoCancela->setAutoDefault(false);
-    BNovoAcessoOK = new QPushButton(QStringLiteral("OK"), this);
-    BNovoAcessoOK->setObjectName(QStringLiteral("BNovoAcessoOK"));
-    BNovoAcessoOK->setDefault(true);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch(1);
-    botoes->addWidget(BNovoAcessoCancela);
-    botoes->addWidget(BNovoAcessoOK);
+    auto *botoes = botoesCancelaOK(this, BNovoAcessoCancela, QStringLiteral("BNovoAcessoCancela"),
+                                   BNovoAcessoOK, QStringLiteral("BNovoAcessoOK"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(campos);
     layout->addStretch(1);
     layout->addLayout(botoes);
 
-    connect(BNovoAcessoCancela, &QPushButton::clicked, this, &QDialog::reject);
     connect(BNovoAcessoOK, &QPushButton::clicked, this,
             [this] { runCommand(this, [this] { BNovoAcessoOKClick(); }); });
 }

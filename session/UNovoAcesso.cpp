@@ -5,6 +5,7 @@
 #include "Niveis.h"
 #include "Senhas.h"
 #include "UVestralOrvela.h"
+#include "Widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -63,16 +64,8 @@ TFNovoAcesso::TFNovoAcesso(TFVestralOrvela &principal) : QDialog(&principal), m_
     LDadosInvalidos->setWordWrap(true);
     LDadosInvalidos->hide();
 
-    BNovoAcessoCancela = new QPushButton(QStringLiteral("Cancelar"), this);
-    BNovoAcessoCancela->setObjectName(QStringLiteral("BNovoAcessoCancela"));
-    BNovoAcessoCancela->setAutoDefault(false);
-    BNovoAcessoOK = new QPushButton(QStringLiteral("OK"), this);
-    BNovoAcessoOK->setObjectName(QStringLiteral("BNovoAcessoOK"));
-    BNovoAcessoOK->setDefault(true);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch(1);
-    botoes->addWidget(BNovoAcessoCancela);
-    botoes->addWidget(BNovoAcessoOK);
+    auto *botoes = botoesCancelaOK(this, BNovoAcessoCancela, QStringLiteral("BNovoAcessoCancela"),
+                                   BNovoAcessoOK, QStringLiteral("BNovoAcessoOK"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grelha);
@@ -80,7 +73,6 @@ TFNovoAcesso::TFNovoAcesso(TFVestralOrvela &principal) : QDialog(&principal), m_
     layout->addStretch(1);
     layout->addLayout(botoes);
 
-    connect(BNovoAcessoCancela, &QPushButton::clicked, this, &QDialog::reject);
     connect(BNovoAcessoOK, &QPushButton::clicked, this,
             [this] { runCommand(this, [this] { BNovoAcessoOKClick(); }); });
 }

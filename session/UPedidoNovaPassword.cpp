@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Dialogs.h"
 #include "IOrvelaData1.h"
+#include "Widgets.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,22 +28,13 @@ TFPedidoNovaPassword::TFPedidoNovaPassword(QWidget *parent) : QDialog(parent)
     campos->addRow(QStringLiteral("NIF:"), ENIF);
     campos->addRow(QStringLiteral("E-mai:"), EEmail);
 
-    BLoginCancela = new QPushButton(QStringLiteral("Cancelar"), this);
-    BLoginCancela->setObjectName(QStringLiteral("BLoginCancela"));
-    BLoginCancela->setAutoDefault(false);
-    BLoginOK = new QPushButton(QStringLiteral("OK"), this);
-    BLoginOK->setObjectName(QStringLiteral("BLoginOK"));
-    BLoginOK->setDefault(true);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch(1);
-    botoes->addWidget(BLoginCancela);
-    botoes->addWidget(BLoginOK);
+    auto *botoes = botoesCancelaOK(this, BLoginCancela, QStringLiteral("BLoginCancela"), BLoginOK,
+                                   QStringLiteral("BLoginOK"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(campos);
     layout->addLayout(botoes);
 
-    connect(BLoginCancela, &QPushButton::clicked, this, &QDialog::reject);
     connect(BLoginOK, &QPushButton::clicked, this, [this] { runCommand(this, [this] { BLoginOKClick(); }); });
 }
 

@@ -9,6 +9,7 @@
 #include "FormularioTeste.h"
 #include "Niveis.h"
 #include "ScriptedServer.h"
+#include "ServicoScriptado.h"
 #include "SessaoTeste.h"
 #include "TabelasServidor.h"
 #include "UCopias.h"
@@ -277,12 +278,8 @@ void TstImportacao::failedImportClearsAndReloads()
     }
     auto w = janelaComSessao(nif, kSenha);
     // A scripted service: the entity load answers as the real one would, then the failure.
-    ScriptedServer servidor;
-    const ProgramaTeste programa(QStringLiteral("Local.cfg"));
-    QFile ini(QDir(programa.path()).filePath(QStringLiteral("Orvela.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[endpoints]\nlocal=" + servidor.baseUrl().toLatin1() + "\n");
-    ini.close();
+    ServicoScriptado scriptado; // from now on only this one answers
+    ScriptedServer &servidor = scriptado.servidor;
     auto resposta = [](const QByteArray &texto) {
         return ScriptedServer::http(200, "application/soap+xml; charset=utf-8",
                                     ScriptedServer::soap12(ScriptedServer::response(
@@ -342,12 +339,8 @@ void TstImportacao::unsafeNamesAndFailedDownloads()
     antigo.write("a cópia do utilizador");
     antigo.close();
 
-    ScriptedServer servidor;
-    const ProgramaTeste programa(QStringLiteral("Local.cfg"));
-    QFile ini(QDir(programa.path()).filePath(QStringLiteral("Orvela.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[endpoints]\nlocal=" + servidor.baseUrl().toLatin1() + "\n");
-    ini.close();
+    ServicoScriptado scriptado; // from now on only this one answers
+    ScriptedServer &servidor = scriptado.servidor;
     auto linha = [](const QByteArray &nome) {
         return ScriptedServer::http(200, "application/soap+xml; charset=utf-8",
                                     ScriptedServer::soap12(ScriptedServer::response(

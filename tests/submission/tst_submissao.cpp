@@ -11,6 +11,7 @@
 #include "Niveis.h"
 #include "ReplyDocument.h"
 #include "ScriptedServer.h"
+#include "ServicoScriptado.h"
 #include "ULogin.h"
 
 #include <QDir>
@@ -222,12 +223,8 @@ void TstSubmissao::refusalsBeforeAnyCall()
     QFETCH(QString, nif);
     QFETCH(QString, mensagem);
     auto w = janelaComSessao();
-    ScriptedServer servidor; // the session is open; from now on only this one answers
-    const ProgramaTeste programa(QStringLiteral("Local.cfg"));
-    QFile ini(QDir(programa.path()).filePath(QStringLiteral("Orvela.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[endpoints]\nlocal=" + servidor.baseUrl().toLatin1() + "\n");
-    ini.close();
+    ServicoScriptado scriptado; // from now on only this one answers
+    ScriptedServer &servidor = scriptado.servidor;
     // The form: type N, complete but for the NIF mismatch of the last row; "clean once,
     // errors since" leaves a required field empty after the state was set.
     preenchePontual(*w);
@@ -248,12 +245,8 @@ void TstSubmissao::refusalsBeforeAnyCall()
 void TstSubmissao::earlierSubmissionAnsweredNo()
 {
     auto w = janelaComSessao();
-    ScriptedServer servidor;
-    const ProgramaTeste programa(QStringLiteral("Local.cfg"));
-    QFile ini(QDir(programa.path()).filePath(QStringLiteral("Orvela.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[endpoints]\nlocal=" + servidor.baseUrl().toLatin1() + "\n");
-    ini.close();
+    ServicoScriptado scriptado; // from now on only this one answers
+    ScriptedServer &servidor = scriptado.servidor;
     servidor.reply(respostaTexto("LeTabela", "&lt;r&gt;&lt;utilizador&gt; ana &lt;/utilizador&gt;&lt;data&gt;"
                                              "2026-01-02 10:00 &lt;/data&gt;&lt;/r&gt;"));
     preenchePontual(*w);
@@ -300,12 +293,8 @@ void TstSubmissao::failuresStopEverythingAfter()
     QFETCH(QStringList, mensagens);
     QFETCH(QStringList, pedidos);
     auto w = janelaComSessao();
-    ScriptedServer servidor;
-    const ProgramaTeste programa(QStringLiteral("Local.cfg"));
-    QFile ini(QDir(programa.path()).filePath(QStringLiteral("Orvela.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[endpoints]\nlocal=" + servidor.baseUrl().toLatin1() + "\n");
-    ini.close();
+    ServicoScriptado scriptado; // from now on only this one answers
+    ScriptedServer &servidor = scriptado.servidor;
     for (const QByteArray &r : respostas)
         servidor.reply(r);
     // Type S with one document: the identity card.
@@ -360,12 +349,8 @@ void TstSubmissao::copiesAreNumbered()
 void TstSubmissao::copyRefusedForAnotherNIF()
 {
     auto w = janelaComSessao();
-    ScriptedServer servidor;
-    const ProgramaTeste programa(QStringLiteral("Local.cfg"));
-    QFile ini(QDir(programa.path()).filePath(QStringLiteral("Orvela.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[endpoints]\nlocal=" + servidor.baseUrl().toLatin1() + "\n");
-    ini.close();
+    ServicoScriptado scriptado; // from now on only this one answers
+    ScriptedServer &servidor = scriptado.servidor;
     preenchePontual(*w);
     w->ENIF->setText(QStringLiteral("123456789"));
     w->Copia();
