@@ -31,6 +31,7 @@ TFCopias::TFCopias(TFVestralOrvela &principal) : QDialog(&principal), m_principa
     Grid1 = new QTableView(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->horizontalHeader()->setSectionsMovable(true);
+    Grid1->verticalHeader()->hide(); // both columns fit the narrow window
     Grid1->setShowGrid(true);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
