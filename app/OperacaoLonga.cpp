@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -72,13 +73,15 @@ bool executa(QWidget *parent, const QString &prefixo, const std::function<void()
         erro = errorText(e);
     }
     g_emCurso = false;
+    // What waited for the end (a close of the window) runs even when the failure path throws.
+    const QScopeGuard depois([] {
+        for (const auto &f : std::exchange(g_depois, {}))
+            f();
+    });
     if (!terminou) {
         if (aoFalhar) aoFalhar();
         Dialogs::error(parent, prefixo + erro);
     }
-    const QList<std::function<void()>> depois = std::exchange(g_depois, {});
-    for (const auto &f : depois)
-        f();
     return terminou;
 }
 

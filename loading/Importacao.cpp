@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -59,10 +60,13 @@ void TFVestralOrvela::Image7Click()
     }
     PB->setValue(0);
     BInicioSessao->setEnabled(false);
+    // In every case, also when the failure path's own entity load fails.
+    const QScopeGuard fim([this] {
+        if (!nivelBackOffice(TipoUser)) Label69->show();
+        PB->hide();
+        BInicioSessao->setEnabled(true);
+    });
     Importar();
-    if (!nivelBackOffice(TipoUser)) Label69->show();
-    PB->hide();
-    BInicioSessao->setEnabled(true);
 }
 
 ResultadoMapeamento TFVestralOrvela::leAplicacao(Variante variante, const QString &nifEntidade, int copia)
