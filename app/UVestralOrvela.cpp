@@ -10,6 +10,7 @@
 #include "Niveis.h"
 #include "OperacaoLonga.h"
 #include "RecordBuilder.h"
+#include "Recuperacao.h"
 #include "UCopias.h"
 #include "UCriaEntidades.h"
 #include "UCriaUtilizadores.h"
@@ -120,6 +121,8 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     TabItem1->activate();
     setAlturaPainelErros(kAlturaPainelFechado);
     Timer1->start();
+    // From here on, what the user changes is copied until a clean end.
+    m_recuperacao = new RecuperacaoFormulario(*this);
 }
 
 TFVestralOrvela::~TFVestralOrvela() = default;
@@ -460,8 +463,10 @@ void TFVestralOrvela::Timer1Timer()
 void TFVestralOrvela::Novo()
 {
     if (Dialogs::confirm(this, QStringLiteral("Vai limpar todos os dados recolhidos, tem a certeza?"),
-                         Dialogs::Answer::No) == Dialogs::Answer::Yes)
+                         Dialogs::Answer::No) == Dialogs::Answer::Yes) {
         LimpaTudo();
+        m_recuperacao->fimLimpo();
+    }
 }
 
 void TFVestralOrvela::LimpaTudo()
@@ -594,6 +599,8 @@ void TFVestralOrvela::closeEvent(QCloseEvent *event)
                            "recolhidos serão perdidos.\r\nDeseja efetuar a gravação?"),
             Dialogs::Answer::No);
         if (answer == Dialogs::Answer::Yes) runCommand(this, [this] { Gravacao(); });
+        // Answered either way: the user has decided what becomes of the form.
+        m_recuperacao->fimLimpo();
     }
     event->accept();
 }

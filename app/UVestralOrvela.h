@@ -11,6 +11,7 @@
 #include <optional>
 
 class DataSet;
+class RecuperacaoFormulario;
 enum class Familia;
 class TFCopias;
 class TFCriaEntidades;
@@ -98,6 +99,11 @@ public:
     void GravaDados();
     void CarregaDados();
     void Abrir();
+    // Open after its file dialog: the file into the form, then the session area and the
+    // captions. False with the reason, the form unchanged, when the file cannot be read.
+    bool abreEstado(const QString &fileName, QString *reason);
+    // The automatic copy of the form kept until a clean end.
+    RecuperacaoFormulario *recuperacao() const { return m_recuperacao; }
 
     // --- field marks and whole-form validation
     void ENIFValidate();
@@ -344,6 +350,7 @@ private:
     DataSetGrid *m_grelhaSocios = nullptr;
     QString m_filtroDocumentos;
     int m_alturaPainel = kAlturaPainelFechado;
+    RecuperacaoFormulario *m_recuperacao = nullptr;
     // The start's read of the configuration waits until the window is shown.
     bool m_configuracaoPendente = false;
 };

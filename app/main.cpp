@@ -4,6 +4,7 @@
 //   Orvela --pdf OUT.pdf FILE.dat the printout of a saved form, written to OUT.pdf, no window
 
 #include "ImpressaoJanela.h"
+#include "Recuperacao.h"
 #include "Traducao.h"
 #include "UVestralOrvela.h"
 
@@ -35,5 +36,7 @@ int main(int argc, char *argv[])
 
     TFVestralOrvela FVestralOrvela;
     FVestralOrvela.show();
+    // What was typed before a crash or a power cut, if the user wants it back.
+    FVestralOrvela.recuperacao()->ofereceNoArranque();
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "Niveis.h"
+#include "Recuperacao.h"
 #include "SaveStateHelper.h"
 #include "UVestralOrvela.h"
 
@@ -73,26 +74,37 @@ void TFVestralOrvela::Gravacao()
 
     GravaDados();
     QString reason;
-    if (!TSaveStateHelper(m_componentes).SaveFormState(fileName, &reason))
+    if (!TSaveStateHelper(m_componentes).SaveFormState(fileName, &reason)) {
         Dialogs::error(this, QStringLiteral("Não foi possível gravar o ficheiro:\n") + reason);
+        return;
+    }
+    if (m_recuperacao) m_recuperacao->fimLimpo();
 }
 
-void TFVestralOrvela::GravaDados()
+RecordValues espelhosDados(const TFVestralOrvela &w)
 {
-    EFj->setText(posicao(EFormaJuridica));
-    ECAEPrincipal->setText(posicao(CBCAEPrincipal));
-    ECAEPrincipalDesc->setText(posicao(CBCAEPrincipalDesc));
+    RecordValues v;
+    v.set(w.EFj->objectName(), posicao(w.EFormaJuridica));
+    v.set(w.ECAEPrincipal->objectName(), posicao(w.CBCAEPrincipal));
+    v.set(w.ECAEPrincipalDesc->objectName(), posicao(w.CBCAEPrincipalDesc));
 
     // Every path of each list, one per line: the CV list holds several files and must come
     // back whole.
-    QListWidget *const listas[] = {ListBox1, ListBox2, ListBox3, ListBox4, ListBox5, ListBox6};
-    QPlainTextEdit *const espelhos[] = {Memo1Es, Memo2Es, Memo3Es, Memo4Es, Memo5Es, Memo6Es};
+    QListWidget *const listas[] = {w.ListBox1, w.ListBox2, w.ListBox3, w.ListBox4, w.ListBox5, w.ListBox6};
+    QPlainTextEdit *const espelhos[] = {w.Memo1Es, w.Memo2Es, w.Memo3Es, w.Memo4Es, w.Memo5Es, w.Memo6Es};
     for (int i = 0; i < 6; ++i) {
         QStringList paths;
         for (int row = 0; row < listas[i]->count(); ++row)
             paths << listas[i]->item(row)->text();
-        espelhos[i]->setPlainText(paths.join(QLatin1Char('\n')));
+        // A memo's value has its lines joined with CR LF.
+        v.set(espelhos[i]->objectName(), paths.join(QLatin1String("\r\n")));
     }
+    return v;
+}
+
+void TFVestralOrvela::GravaDados()
+{
+    applyRecord(m_componentes, espelhosDados(*this));
 }
 
 void TFVestralOrvela::Abrir()
@@ -108,16 +120,19 @@ void TFVestralOrvela::Abrir()
         Dialogs::openFileName(this, QStringLiteral("Abrir"), kFiltroDados, kExtensaoDados);
     if (fileName.isEmpty()) return;
 
+    QString reason;
+    if (!abreEstado(fileName, &reason))
+        Dialogs::error(this, QStringLiteral("Não foi possível abrir o ficheiro:\n") + reason);
+}
+
+bool TFVestralOrvela::abreEstado(const QString &fileName, QString *reason)
+{
     // The file carries the session area of the session in which it was saved.
     const QString contribuinte = LContribuinte->text();
     const QString entidade = LEntidade->text();
     const QString info = LInfo->text();
 
-    QString reason;
-    if (!TSaveStateHelper(m_componentes).LoadFormState(fileName, &reason)) {
-        Dialogs::error(this, QStringLiteral("Não foi possível abrir o ficheiro:\n") + reason);
-        return;
-    }
+    if (!TSaveStateHelper(m_componentes).LoadFormState(fileName, reason)) return false;
     CarregaDados();
 
     // The file also carries the environment tag of the machine where it was saved.
@@ -141,6 +156,7 @@ void TFVestralOrvela::Abrir()
 
     // And the captions of the user who saved it.
     aplicaNivelUtilizador();
+    return true;
 }
 
 void TFVestralOrvela::CarregaDados()

@@ -145,7 +145,12 @@ QString TSaveStateHelper::sideFileFolder(const QString &fileName)
 
 QByteArray TSaveStateHelper::formStateJson() const
 {
-    return writeFormState(formMembers(m_registry), readRecord(m_registry));
+    return formStateJson(readRecord(m_registry));
+}
+
+QByteArray TSaveStateHelper::formStateJson(const RecordValues &values) const
+{
+    return writeFormState(formMembers(m_registry), values);
 }
 
 bool TSaveStateHelper::SaveFormState(const QString &fileName, QString *error)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class ComponentRegistry;
+class RecordValues;
 
 class TSaveStateHelper
 {
@@ -25,8 +26,9 @@ public:
     // type, keeps its value; unknown members are ignored.
     bool LoadFormState(const QString &fileName, QString *error = nullptr);
 
-    // The JSON text that a save writes.
+    // The JSON text that a save writes; or that it would write for these values.
     QByteArray formStateJson() const;
+    QByteArray formStateJson(const RecordValues &values) const;
 
     // The file's path with its extension removed; empty when the file name has no extension.
     static QString sideFileFolder(const QString &fileName);

@@ -9,6 +9,7 @@
 #include "Instrucoes.h"
 #include "Niveis.h"
 #include "OperacaoLonga.h"
+#include "Recuperacao.h"
 #include "UVestralOrvela.h"
 
 #include <QComboBox>
@@ -69,9 +70,10 @@ void TFVestralOrvela::Image6Click()
     if (vPermiteSubmissao != EstadoValidacao::SemErros) return;
     LInfo->clear();
     Submeter();
-    if (!LInfo->text().isEmpty())
+    if (!LInfo->text().isEmpty()) {
+        m_recuperacao->fimLimpo(); // the service holds the application now
         Dialogs::information(this, LInfo->text());
-    else
+    } else
         Dialogs::error(this, QStringLiteral("Erro ao submeter!"));
 }
 

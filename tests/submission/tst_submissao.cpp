@@ -9,12 +9,14 @@
 #include "IOrvela1.h"
 #include "Instrucoes.h"
 #include "Niveis.h"
+#include "Recuperacao.h"
 #include "ReplyDocument.h"
 #include "ScriptedServer.h"
 #include "ServicoScriptado.h"
 #include "ULogin.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -151,8 +153,12 @@ void TstSubmissao::submissionRoadOfTypeE()
                             return l;
                         }())
                             .join('\n')));
+    // The recovery copy of the form being typed goes with the submission: the service holds it.
+    QVERIFY(w->recuperacao()->gravaAgora());
+    QVERIFY(QFileInfo::exists(RecuperacaoFormulario::ficheiroCopia()));
     Dialogs::setNextAnswer(Dialogs::Answer::No); // no server copy; the save dialog is cancelled
     w->Image6Click();
+    QVERIFY(!QFileInfo::exists(RecuperacaoFormulario::ficheiroCopia()));
     const QStringList vistos = Dialogs::shownTexts();
     QVERIFY2(w->LInfo->text().startsWith(QStringLiteral("Submissão efetuada pelo utilizador: ") + kNIF),
              qPrintable(vistos.join('\n')));

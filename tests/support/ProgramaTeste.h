@@ -1,10 +1,11 @@
 // The program's folder for a window test: a temporary folder with the marker file chosen,
 // and the clear operation's configuration read scripted, so that no window test reaches
-// for a service.
+// for a service. The recovery copies go to a data folder inside it, never the user's.
 #pragma once
 
 #include "Endpoints.h"
 #include "LeituraConfiguracao.h"
+#include "Recuperacao.h"
 
 #include <QFile>
 #include <QString>
@@ -18,8 +19,10 @@ public:
     // answers (nothing: the service has no configuration).
     explicit ProgramaTeste(const QString &marker = QStringLiteral("Local.cfg"),
                            std::optional<QString> tipos = std::nullopt)
-        : m_pastaAnterior(programFolder()), m_leitorAnterior(LeituraConfiguracao::leitor())
+        : m_pastaAnterior(programFolder()), m_leitorAnterior(LeituraConfiguracao::leitor()),
+          m_dadosAnteriores(RecuperacaoFormulario::pastaDados())
     {
+        RecuperacaoFormulario::setPastaDados(m_dir.filePath(QStringLiteral("dados")));
         if (!marker.isEmpty()) QFile(m_dir.filePath(marker)).open(QIODevice::WriteOnly);
         setProgramFolder(m_dir.path());
         LeituraConfiguracao::setLeitor([tipos](const std::optional<TransportTimeouts> &) { return tipos; });
@@ -29,6 +32,7 @@ public:
     {
         setProgramFolder(m_pastaAnterior);
         LeituraConfiguracao::setLeitor(m_leitorAnterior);
+        RecuperacaoFormulario::setPastaDados(m_dadosAnteriores);
     }
     ProgramaTeste(const ProgramaTeste &) = delete;
     ProgramaTeste &operator=(const ProgramaTeste &) = delete;
@@ -39,4 +43,5 @@ private:
     QTemporaryDir m_dir;
     QString m_pastaAnterior;
     LeituraConfiguracao::Leitor m_leitorAnterior;
+    QString m_dadosAnteriores;
 };
