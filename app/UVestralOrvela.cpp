@@ -10,8 +10,11 @@
 #include "Niveis.h"
 #include "OperacaoLonga.h"
 #include "RecordBuilder.h"
+#include "UConfiguracoes.h"
 #include "UCriaEntidades.h"
 #include "UCriaUtilizadores.h"
+#include "UEntidades.h"
+#include "UFerramentas.h"
 #include "ULogin.h"
 #include "UNovoAcesso.h"
 #include "UPedidoNovaPassword.h"
@@ -99,6 +102,9 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     FPedidoNovaPassword = new TFPedidoNovaPassword(this);
     FCriaEntidades = new TFCriaEntidades(this);
     FCriaUtilizadores = new TFCriaUtilizadores(this);
+    FConfiguracoes = new TFConfiguracoes(*this);
+    FFerramentas = new TFFerramentas(*this);
+    FEntidades = new TFEntidades(*this);
     ligaComandos();
     CBAP13Change();
     CBAPa13Change();
@@ -400,6 +406,8 @@ void TFVestralOrvela::ligaComandos()
     connect(Image6, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image6Click));
     connect(Image5a, &ImageButton::clicked, this, comando(&TFVestralOrvela::AbrePastaFicheiros));
     connect(Image4, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image4Click));
+    connect(Image6a, &ImageButton::clicked, this, comando(&TFVestralOrvela::MostraEntidades));
+    connect(Image9, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image9Click));
     // A click, or the keyboard moving through the list; never the list being refilled.
     connect(ListBox15, &QListWidget::itemClicked, this,
             [this] { runCommand(this, [this] { ListBox15Click(); }); });

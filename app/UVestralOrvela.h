@@ -12,8 +12,11 @@
 
 class DataSet;
 enum class Familia;
+class TFConfiguracoes;
 class TFCriaEntidades;
 class TFCriaUtilizadores;
+class TFEntidades;
+class TFFerramentas;
 class TFLogin;
 class TFNovoAcesso;
 class TFPedidoNovaPassword;
@@ -139,6 +142,13 @@ public:
     TFPedidoNovaPassword *FPedidoNovaPassword = nullptr;
     TFCriaEntidades *FCriaEntidades = nullptr;
     TFCriaUtilizadores *FCriaUtilizadores = nullptr;
+    TFConfiguracoes *FConfiguracoes = nullptr;
+    TFFerramentas *FFerramentas = nullptr;
+    TFEntidades *FEntidades = nullptr;
+
+    // --- back office: the entity list (Image6a) and the tools window (Image9).
+    void MostraEntidades();
+    void Image9Click();
 
     // The environment tag for the marker files in the program's folder.
     static QString etiquetaAmbiente();
