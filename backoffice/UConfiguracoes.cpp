@@ -21,6 +21,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TFConfiguracoes::TFConfiguracoes(TFVestralOrvela &principal) : QDialog(&principal), m_principal(principal)
 {
     setObjectName(QStringLiteral("FConfiguracoes"));
@@ -31,6 +33,13 @@ TFConfiguracoes::TFConfiguracoes(TFVestralOrvela &principal) : QDialog(&principa
     GroupBoxCorreio = new QGroupBox(QStringLiteral("Definições da conta de noreply"), this);
     GroupBoxCorreio->setObjectName(QStringLiteral("GroupBoxCorreio"));
     auto *correio = new QFormLayout(GroupBoxCorreio);
+    // One column of captions for both groups, so that the edits line up.
+    int larguraLegendas = 0;
+    for (const CampoConfiguracao &c : camposConfiguracao())
+        larguraLegendas =
+            std::max(larguraLegendas, fontMetrics().horizontalAdvance(QString::fromUtf8(c.legenda)) + 8);
+    const int recuoGrupo = correio->contentsMargins().left() + GroupBoxCorreio->contentsMargins().left() +
+                           style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     for (const CampoConfiguracao &c : camposConfiguracao()) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(c.edit));
@@ -38,7 +47,9 @@ TFConfiguracoes::TFConfiguracoes(TFVestralOrvela &principal) : QDialog(&principa
         if (c.soAlgarismos) aplicaFiltroCaracteres(e, QStringLiteral("0123456789"));
         if (c.exemplo) e->setPlaceholderText(QString::fromUtf8(c.exemplo));
         m_edits.insert(e->objectName(), e);
-        (c.correio ? correio : geral)->addRow(QString::fromUtf8(c.legenda), e);
+        auto *legenda = new QLabel(QString::fromUtf8(c.legenda), this);
+        legenda->setMinimumWidth(c.correio ? larguraLegendas - recuoGrupo : larguraLegendas);
+        (c.correio ? correio : geral)->addRow(legenda, e);
     }
     EMailNot = edit(QStringLiteral("EMailNot"));
     ETipoFich = edit(QStringLiteral("ETipoFich"));

@@ -31,6 +31,8 @@ TFEntidades::TFEntidades(TFVestralOrvela &principal) : QDialog(&principal), m_pr
     setWindowTitle(QStringLiteral("Entidades"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     resize(1071, 480);
+    if (const QScreen *ecra = screen())
+        move(ecra->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 
     CLSEntidades = new DataSet(QStringLiteral("CLSEntidades"), this);
     CLSEntidades->addField(
@@ -117,10 +119,11 @@ TFEntidades::TFEntidades(TFVestralOrvela &principal) : QDialog(&principal), m_pr
 
 TFEntidades::~TFEntidades() = default;
 
-void TFEntidades::showEvent(QShowEvent *event)
+void TFEntidades::setVisible(bool visible)
 {
-    QDialog::showEvent(event);
-    FormShow();
+    const bool mostra = visible && !isVisible();
+    QDialog::setVisible(visible);
+    if (mostra) FormShow();
 }
 
 void TFEntidades::hideEvent(QHideEvent *event)
@@ -131,8 +134,6 @@ void TFEntidades::hideEvent(QHideEvent *event)
 
 void TFEntidades::FormShow()
 {
-    if (const QScreen *ecra = screen())
-        move(ecra->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     m_principal.LContribuinte->clear();
     if (!Mostrou) MostraEntidades();
 }

@@ -52,8 +52,11 @@ public:
     // The printout of the rows that pass the filters, ready for the preview.
     Impressao::Relatorio relatorioPreparado() const;
 
+    // Showing runs FormShow once the window is on the screen, so that it paints while the
+    // list loads.
+    void setVisible(bool visible) override;
+
 protected:
-    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
