@@ -20,6 +20,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // How often the count label follows the rows read while the list loads.
 constexpr int kIntervaloContagemMs = 100;
@@ -153,6 +155,9 @@ FiltroEntidades TFEntidades::filtroEscolhido() const
 void TFEntidades::MostraEntidades()
 {
     const QString totalAntes = LTotalRegistos->text();
+    // The rows reach the table in one go at the end: a grid told of each row of a long list
+    // spends more on it than the service does.
+    QList<QVariantList> lidas;
     try {
         CLSEntidades->setFilter({});
         {
@@ -165,7 +170,6 @@ void TFEntidades::MostraEntidades()
         }
         CLSEntidades->clearRows();
         m_nomesPesquisa.clear();
-        qsizetype contador = 0;
         QString chave;
         ChavesLidas chaves;
         chaves.avanca(chave);
@@ -180,22 +184,25 @@ void TFEntidades::MostraEntidades()
                                                       XMLDocument1.value(QStringLiteral("ultima_submissao")));
             // A key given before would start the same rows again.
             if (!chaves.avanca(linha.nif)) break;
-            CLSEntidades->appendRow({linha.nif, linha.nome, linha.ultimaUtilizacao, linha.ultimaSubmissao});
+            lidas.append({linha.nif, linha.nome, linha.ultimaUtilizacao, linha.ultimaSubmissao});
             m_nomesPesquisa.insert(linha.nif, textoPesquisa(linha.nome));
-            ++contador;
             chave = linha.nif;
             // The service wait repaints the window between calls; the count shows the way.
             if (relogio.elapsed() >= kIntervaloContagemMs) {
-                LTotalRegistos->setText(textoTotalRegistos(contador));
+                LTotalRegistos->setText(textoTotalRegistos(lidas.size()));
                 relogio.restart();
             }
         }
-        LTotalRegistos->setText(textoTotalRegistos(contador));
-        CLSEntidades->first();
+        CLSEntidades->appendRows(std::exchange(lidas, {}));
+        LTotalRegistos->setText(textoTotalRegistos(CLSEntidades->recordCount()));
         Mostrou = true;
     } catch (const std::exception &) {
         // The list keeps what it read, without a word: the window must open even when the
         // service does not answer.
+        try {
+            CLSEntidades->appendRows(lidas);
+        } catch (const std::exception &) {
+        }
         LTotalRegistos->setText(totalAntes);
         Mostrou = false;
     }
