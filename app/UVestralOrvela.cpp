@@ -12,8 +12,11 @@
 #include "RecordBuilder.h"
 #include "Recuperacao.h"
 #include "UCopias.h"
+#include "UConfiguracoes.h"
 #include "UCriaEntidades.h"
 #include "UCriaUtilizadores.h"
+#include "UEntidades.h"
+#include "UFerramentas.h"
 #include "ULogin.h"
 #include "UNovoAcesso.h"
 #include "UPedidoNovaPassword.h"
@@ -102,6 +105,9 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     FCriaEntidades = new TFCriaEntidades(this);
     FCriaUtilizadores = new TFCriaUtilizadores(this);
     FCopias = new TFCopias(*this);
+    FConfiguracoes = new TFConfiguracoes(*this);
+    FFerramentas = new TFFerramentas(*this);
+    FEntidades = new TFEntidades(*this);
     ligaComandos();
     CBAP13Change();
     CBAPa13Change();
@@ -406,6 +412,8 @@ void TFVestralOrvela::ligaComandos()
     connect(Image7, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image7Click));
     connect(Image5a, &ImageButton::clicked, this, comando(&TFVestralOrvela::AbrePastaFicheiros));
     connect(Image4, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image4Click));
+    connect(Image6a, &ImageButton::clicked, this, comando(&TFVestralOrvela::MostraEntidades));
+    connect(Image9, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image9Click));
     // A click, or the keyboard moving through the list; never the list being refilled.
     connect(ListBox15, &QListWidget::itemClicked, this,
             [this] { runCommand(this, [this] { ListBox15Click(); }); });

@@ -14,8 +14,11 @@ class DataSet;
 class RecuperacaoFormulario;
 enum class Familia;
 class TFCopias;
+class TFConfiguracoes;
 class TFCriaEntidades;
 class TFCriaUtilizadores;
+class TFEntidades;
+class TFFerramentas;
 class TFLogin;
 class TFNovoAcesso;
 class TFPedidoNovaPassword;
@@ -157,6 +160,13 @@ public:
     TFCriaEntidades *FCriaEntidades = nullptr;
     TFCriaUtilizadores *FCriaUtilizadores = nullptr;
     TFCopias *FCopias = nullptr;
+    TFConfiguracoes *FConfiguracoes = nullptr;
+    TFFerramentas *FFerramentas = nullptr;
+    TFEntidades *FEntidades = nullptr;
+
+    // --- back office: the entity list (Image6a) and the tools window (Image9).
+    void MostraEntidades();
+    void Image9Click();
 
     // The environment tag for the marker files in the program's folder.
     static QString etiquetaAmbiente();

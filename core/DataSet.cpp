@@ -475,7 +475,7 @@ void DataSet::clearRows()
     emit currentRowChanged(-1);
 }
 
-void DataSet::appendRow(const QVariantList &values)
+QVariantList DataSet::storedForm(const QVariantList &values) const
 {
     QVariantList row(m_fields.size());
     for (int i = 0; i < m_fields.size() && i < values.size(); ++i) {
@@ -487,6 +487,32 @@ void DataSet::appendRow(const QVariantList &values)
         row[i] = v;
     }
     validateRow(row);
+    return row;
+}
+
+void DataSet::appendRows(const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty()) return;
+    QVector<QVariantList> stored;
+    stored.reserve(rows.size());
+    for (const QVariantList &values : rows)
+        stored.append(storedForm(values));
+    checkBrowseMode();
+    emit layoutAboutToChange();
+    m_rows.reserve(m_rows.size() + stored.size());
+    for (QVariantList &row : stored)
+        m_rows.append(std::move(row));
+    touch();
+    m_eof = false;
+    m_view = buildView();
+    m_current = m_view.isEmpty() ? -1 : 0;
+    emit layoutChanged();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::appendRow(const QVariantList &values)
+{
+    const QVariantList row = storedForm(values);
     checkBrowseMode();
     const int stored = int(m_rows.size());
     m_rows.append(row);

@@ -125,6 +125,10 @@ public:
     // Lookup slots ignored, missing ones empty; texts longer than their field are cut
     // as the table stores them. Throws DataSetError (nothing added) on a range error.
     void appendRow(const QVariantList &values);
+    // Many rows in one go, as appendRow each, but the views hear of one change only (a long
+    // list would otherwise pay for each row in every grid). All rows are checked before any is
+    // added; the first row becomes current.
+    void appendRows(const QList<QVariantList> &rows);
 
     // --- filter and order of the visible rows
     void setFilter(Filter accept);            // empty function: no filter
@@ -165,6 +169,7 @@ private slots:
 private:
     friend class DataSetRecord;
     void validateRow(const QVariantList &row) const;
+    QVariantList storedForm(const QVariantList &values) const; // converted and cut, as stored
     QVariant convert(const FieldDef &field, const QVariant &value) const;
     bool accepts(int storedRow) const;
     QVector<int> buildView() const;

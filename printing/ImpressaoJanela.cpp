@@ -35,8 +35,7 @@ void dialogoPrevisualizacao(QWidget *parent, const Relatorio &preparado)
     const Imagens imagens = imagensLogotipos();
 
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer.setPageLayout(paginaDoPapel(QSizeF(preparado.papel.largura, preparado.papel.altura)));
     // The layouts place everything from the paper's corner and keep to their own margins.
     printer.setFullPage(true);
     printer.setDocName(preparado.nome);

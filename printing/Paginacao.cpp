@@ -162,12 +162,12 @@ BandaMedida mede(const QList<Objeto> &objetos, double alturaDesenho)
     return m;
 }
 
-Peca peca(const Objeto &o, double y, double altura, int de = 0, int ate = -1)
+Peca pecaEm(double margemEsquerda, const Objeto &o, double y, double altura, int de = 0, int ate = -1)
 {
     Peca p;
     p.tipo = o.tipo;
     p.nome = o.nome;
-    p.rect = QRectF(kMargemEsquerda + o.rect.x(), y, o.rect.width(), altura);
+    p.rect = QRectF(margemEsquerda + o.rect.x(), y, o.rect.width(), altura);
     p.texto = o.texto;
     p.fonte = o.fonte;
     p.alinhamento = o.alinhamento;
@@ -184,8 +184,8 @@ class Compositor
 {
 public:
     explicit Compositor(const Relatorio &r)
-        : m_r(r), m_topo(kMargemTopo + r.cabecalho.altura),
-          m_fundo(kAlturaPagina - kMargemFundo - r.rodape.altura)
+        : m_r(r), m_topo(r.papel.margemTopo + r.cabecalho.altura),
+          m_fundo(r.papel.altura - r.papel.margemFundo - r.rodape.altura)
     {
     }
 
@@ -210,7 +210,7 @@ public:
         const int total = int(m_paginas.size());
         for (int k = 0; k < total; ++k) {
             for (const Objeto &o : m_r.cabecalho.objetos)
-                m_paginas[k].pecas.prepend(peca(o, kMargemTopo + o.rect.y(), o.rect.height()));
+                m_paginas[k].pecas.prepend(peca(o, m_r.papel.margemTopo + o.rect.y(), o.rect.height()));
             for (Objeto o : m_r.rodape.objetos) {
                 o.texto.replace(kMarcaPagina, QString::number(k + 1));
                 o.texto.replace(kMarcaTotalPaginas, QString::number(total));
@@ -221,9 +221,16 @@ public:
     }
 
 private:
+    Peca peca(const Objeto &o, double y, double altura, int de = 0, int ate = -1) const
+    {
+        return pecaEm(m_r.papel.margemEsquerda, o, y, altura, de, ate);
+    }
+
     void novaPagina()
     {
-        m_paginas.append(PaginaComposta());
+        PaginaComposta pagina;
+        pagina.papel = QSizeF(m_r.papel.largura, m_r.papel.altura);
+        m_paginas.append(pagina);
         m_y = m_topo;
     }
     bool vazia() const { return m_y <= m_topo + 0.001; }
@@ -390,6 +397,13 @@ QString familiaFonte(Familia familia)
     return familia == Familia::Serifa ? QStringLiteral("serif") : QStringLiteral("sans-serif");
 }
 
+QPageLayout paginaDoPapel(const QSizeF &papel)
+{
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       papel.width() > papel.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
+}
+
 QList<PaginaComposta> compoe(const Relatorio &preparado)
 {
     return Compositor(preparado).compoe();
@@ -398,12 +412,15 @@ QList<PaginaComposta> compoe(const Relatorio &preparado)
 void desenha(QPainter &painter, QPagedPaintDevice &device, const QList<PaginaComposta> &paginas,
              const Imagens &imagens)
 {
-    // A4 portrait at the device's resolution; on other paper (a printer set to Letter, or
-    // landscape chosen in the preview) the page shrinks to fit whole rather than lose an edge.
+    // The layout's paper at the device's resolution; on other paper (a printer set to Letter,
+    // or the other orientation chosen in the preview) the page shrinks to fit whole rather
+    // than lose an edge.
+    const QSizeF desenho = paginas.isEmpty() ? QSizeF(kLarguraPagina, kAlturaPagina) : paginas.first().papel;
     const QRectF papel = device.pageLayout().fullRectPixels(device.logicalDpiX());
     double escala = device.logicalDpiX() / kUnidadesPorPolegada;
     if (!papel.isEmpty())
-        escala = std::min({escala, papel.width() / un(kLarguraPagina), papel.height() / un(kAlturaPagina)});
+        escala =
+            std::min({escala, papel.width() / un(desenho.width()), papel.height() / un(desenho.height())});
     for (int i = 0; i < paginas.size(); ++i) {
         if (i > 0) device.newPage();
         painter.save();
@@ -428,7 +445,8 @@ bool escrevePdf(const QString &ficheiro, const QList<PaginaComposta> &paginas, c
     }
     QPdfWriter writer(ficheiro);
     writer.setResolution(int(kUnidadesPorPolegada));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        paginaDoPapel(paginas.isEmpty() ? QSizeF(kLarguraPagina, kAlturaPagina) : paginas.first().papel));
     writer.setCreator(QStringLiteral("Orvela"));
     QPainter painter;
     if (!painter.begin(&writer)) {

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QPageLayout>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 class QPagedPaintDevice;
@@ -41,7 +43,12 @@ struct Peca
 struct PaginaComposta
 {
     QList<Peca> pecas;
+    QSizeF papel{kLarguraPagina, kAlturaPagina}; // mm
 };
+
+// The page of a printer or PDF writer for paper of this size (mm), without margins: A4 in
+// the orientation that the size gives.
+QPageLayout paginaDoPapel(const QSizeF &papel);
 
 // Lays the prepared printout out on pages; footers carry their page numbers.
 QList<PaginaComposta> compoe(const Relatorio &preparado);

@@ -495,6 +495,52 @@ const Relatorio &frxReport3()
     return r;
 }
 
+namespace {
+
+Relatorio criaRelatorioEntidades()
+{
+    Relatorio r;
+    r.nome = QStringLiteral("frxReport1");
+    r.papel.largura = kAlturaPagina;
+    r.papel.altura = kLarguraPagina;
+    r.papel.margemEsquerda = r.papel.margemTopo = r.papel.margemFundo = 10;
+    struct Coluna
+    {
+        const char *titulo;
+        double largura;
+        const char *campo;
+    };
+    const Coluna colunas[] = {
+        {"NIF", 22, "NIF"},
+        {"Nome", 103, "NomeEntidade"},
+        {"Última utilização", 63, "Ultima_Utilizacao"},
+        {"Última submissão", 63, "Ultima_Submissao"},
+    };
+    Banda b;
+    b.dados = QStringLiteral("CLSEntidades");
+    b.altura = kTexto + 1;
+    b.alturaLinha = kTexto;
+    double x = 0;
+    for (const Coluna &c : colunas) {
+        b.objetos << texto(x, 0, c.largura, kTexto, QString::fromUtf8(c.titulo), kCelulaArial,
+                           Alinhamento::Centro);
+        Objeto celula = texto(x, 0, c.largura, kTexto, QString(), kCelulaArial);
+        celula.campo = QString::fromLatin1(c.campo);
+        b.linha << celula;
+        x += c.largura;
+    }
+    r.paginas << Pagina{{b}};
+    return r;
+}
+
+} // namespace
+
+const Relatorio &relatorioEntidades()
+{
+    static const Relatorio r = criaRelatorioEntidades();
+    return r;
+}
+
 const Relatorio *relatorioDoTipo(int tipo)
 {
     switch (tipo) {

@@ -97,9 +97,18 @@ struct Pagina
     QList<Banda> bandas;
 };
 
+// The paper of a layout and its margins, in millimetres: A4 portrait with the margins above
+// unless the layout says otherwise. Positions stay measured from the left and top margins.
+struct Papel
+{
+    double largura = kLarguraPagina, altura = kAlturaPagina;
+    double margemEsquerda = kMargemEsquerda, margemTopo = kMargemTopo, margemFundo = kMargemFundo;
+};
+
 struct Relatorio
 {
     QString nome;
+    Papel papel;
     QList<Pagina> paginas;
     // Drawn on every page: the logos at the top and the page footer. "[Page]" and
     // "[TotalPages#]" in a text stand for the page number and the number of pages.
@@ -114,6 +123,11 @@ struct Relatorio
 const Relatorio &frxReport1();
 const Relatorio &frxReport2();
 const Relatorio &frxReport3();
+// The layout of the entity list (A4 landscape): a header band of four column titles and one
+// table bound to the list's rows ("CLSEntidades", fields NIF, NomeEntidade, Ultima_Utilizacao,
+// Ultima_Submissao).
+const Relatorio &relatorioEntidades();
+
 // The layout of an applicant type (0 = E, 1 = S, 2 = N); nullptr for any other position.
 const Relatorio *relatorioDoTipo(int tipo);
 

@@ -4,6 +4,7 @@
 #include "IOrvelaData1.h"
 #include "Niveis.h"
 #include "Senhas.h"
+#include "UFerramentas.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
 
@@ -174,6 +175,7 @@ void TFNovoAcesso::BNovoAcessoOKClick()
         w.aplicaBotaoSessao(true);
         w.LContribuinte->setText(lnif);
         w.LEntidade->setText(lnomeentidade);
+        if (w.FFerramentas->isVisible()) w.FFerramentas->close();
         accept();
         return;
     }

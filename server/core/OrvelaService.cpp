@@ -734,8 +734,7 @@ QString OrvelaService::LeEntidadeSeq(const QString &NIF)
     m_outcome = "ok";
     requireStaffSession();
     Transaction t(m_db, Transaction::Read);
-    auto st = m_db.prepare("SELECT NIF, NomeRegisto, UltimaUtilizacao, UltimaSubmissao FROM Entidades "
-                           "WHERE NIF > ?1 ORDER BY NIF LIMIT 1");
+    auto st = m_db.prepare(entitySeqSql());
     st.bind(NIF);
     if (!st.step()) return {};
     return replyDocument({{"nif", st.text(0)},

@@ -105,6 +105,13 @@ public:
 
     static int compareVersions(const QString &a, const QString &b);
     static QString backupFileName() { return "_DfOrvelaDB_.cfg"; }
+    // The entity that follows a key, for LeEntidadeSeq: one step down the NIF's index, so a
+    // list of n entities costs n steps and not n scans.
+    static QString entitySeqSql()
+    {
+        return "SELECT NIF, NomeRegisto, UltimaUtilizacao, UltimaSubmissao FROM Entidades WHERE NIF > ?1 "
+               "ORDER BY NIF LIMIT 1";
+    }
 
     // The text of an operation refused for want of a log-in from the caller's address.
     static QString sessionNeededText();

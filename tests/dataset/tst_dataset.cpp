@@ -161,6 +161,7 @@ private slots:
     void numberTextUnderPortugueseLocale_data();
     void numberTextUnderPortugueseLocale();
     void appendRowLoadsAsStored();
+    void appendRowsInOneChange();
     void lookupFollowsSourceTable();
     void lookupSourceDestroyed();
     void filterAndIndex_data();
@@ -491,6 +492,34 @@ void TestDataSet::appendRowLoadsAsStored()
     QVERIFY_THROWS_EXCEPTION(DataSetError, ds.appendRow({"1", 11}));
     QCOMPARE(ds.recordCount(), 1);
     QCOMPARE(ds.state(), DataSet::State::Browse);
+}
+
+void TestDataSet::appendRowsInOneChange()
+{
+    DataSet ds("CLSEntidades");
+    ds.addField({.name = "NIF", .type = FieldType::String, .size = 9});
+    ds.addField({.name = "Quota", .type = FieldType::Float, .maxValue = 10.0});
+    ds.setIndexField("NIF");
+    ds.setFilter([](const DataSetRecord &r) { return r.value("Quota").toDouble() < 5; });
+    ds.appendRow({"500000000", 1});
+    QSignalSpy reset(&ds, &DataSet::layoutChanged), inserted(&ds, &DataSet::rowsInserted);
+    ds.appendRows({{"509000000", 2}, {"501000000123", 3}, {"502000000", 7}, {"503000000", QVariant()}});
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(ds.storedCount(), 5);
+    QStringList nifs;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        nifs << ds.value(r, "NIF").toString();
+    // Cut as stored, in index order, through the filter.
+    QCOMPARE(nifs, (QStringList{"500000000", "501000000", "503000000", "509000000"}));
+    QCOMPARE(ds.currentRow(), 0);
+
+    // One row out of range: none is added.
+    QVERIFY_THROWS_EXCEPTION(DataSetError, ds.appendRows({{"504000000", 1}, {"505000000", 11}}));
+    QCOMPARE(ds.storedCount(), 5);
+    QCOMPARE(reset.size(), 1);
+    ds.appendRows({});
+    QCOMPARE(reset.size(), 1);
 }
 
 void TestDataSet::lookupFollowsSourceTable()

@@ -1,6 +1,7 @@
 // The service's operations without the SOAP layer: accounts, the application's road through
 // the submission and copy tables, the reply forms, files, limits and rights.
 #include "ClientStatements.h"
+#include "Database.h"
 #include "OrvelaService.h"
 #include "Passwords.h"
 #include "PrivateFiles.h"
@@ -136,6 +137,7 @@ private slots:
     void adminOperationsByPeer();
     void maintenanceTools();
     void markupInValuesComesBack();
+    void entityListFollowsTheIndex();
     void recovery();
     void dataKeptAcrossRestart();
     void sessionsByAddress_data();
@@ -633,6 +635,28 @@ void TestCore::markupInValuesComesBack()
     QCOMPARE(m_s->InserirEntidadeNova("501234567", nasty, "a@b.pt", "1", "N", ""), QString());
     QCOMPARE(fields(m_s->LeTabela("501234567", "Entidades", -1, 0))["designacao"], nasty);
     QCOMPARE(fields(m_s->LeEntidadeSeq(""))["designacao"], nasty);
+}
+
+void TestCore::entityListFollowsTheIndex()
+{
+    // Registered out of order; the series walks them in NIF order and ends with the empty reply.
+    for (const QString &n : {QString("509000001"), QString("501000002"), QString("505000003")})
+        QCOMPARE(m_s->InserirEntidadeNova(n, "Entidade " + n, "a@b.pt", "1", "N", ""), QString());
+    QStringList lidos;
+    QString key;
+    for (QString r; !(r = m_s->LeEntidadeSeq(key)).isEmpty();)
+        lidos << (key = fields(r)["nif"]);
+    QCOMPARE(lidos, (QStringList{"501000002", "505000003", "509000001"}));
+
+    // Each step is one search down the NIF's index, never a scan or a sort of the table.
+    Database db;
+    db.open(m_dir->path() + "/orvela.db");
+    auto plan = db.prepare("EXPLAIN QUERY PLAN " + OrvelaService::entitySeqSql());
+    QStringList detail;
+    while (plan.step())
+        detail << plan.text(plan.columnCount() - 1);
+    QVERIFY2(detail.size() == 1 && detail.first().startsWith("SEARCH") && detail.first().contains("INDEX"),
+             qPrintable(detail.join(" | ")));
 }
 
 void TestCore::recovery()
