@@ -11,8 +11,8 @@
 #include "OperacaoLonga.h"
 #include "RecordBuilder.h"
 #include "Recuperacao.h"
-#include "UCopias.h"
 #include "UConfiguracoes.h"
+#include "UCopias.h"
 #include "UCriaEntidades.h"
 #include "UCriaUtilizadores.h"
 #include "UEntidades.h"
@@ -51,6 +51,8 @@
 using Componentes::Kind;
 
 namespace {
+// The width of one toolbar place.
+constexpr int kLarguraLugar = 68;
 // The start-up read of the configuration is ignored when it fails: it must not hold the
 // window for the full time-outs of a command.
 const TransportTimeouts kLimitesArranque{1500, 1500, 3000, 3000};
@@ -149,7 +151,7 @@ void TFVestralOrvela::criaCabecalho(QWidget *host)
     PBotes = b.make<QFrame>(QStringLiteral("PBotes"));
     auto *botoes = new QGridLayout(PBotes);
     botoes->setContentsMargins(0, 0, 0, 0);
-    botoes->setHorizontalSpacing(6);
+    botoes->setHorizontalSpacing(2);
     botoes->setVerticalSpacing(2);
     b.setParent(PBotes);
 
@@ -184,6 +186,15 @@ void TFVestralOrvela::criaCabecalho(QWidget *host)
         l.caption->setText(l.text);
         l.caption->setAlignment(Qt::AlignHCenter);
         botoes->addWidget(l.caption, 1, l.column, Qt::AlignHCenter);
+        // A hidden command keeps its place: the others must not move under the pointer (the
+        // back office has no "Novo", and "Sair" would slide to where "Opções" was).
+        for (QWidget *w : {static_cast<QWidget *>(l.image), static_cast<QWidget *>(l.caption)}) {
+            QSizePolicy politica = w->sizePolicy();
+            politica.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(politica);
+        }
+        // Wide enough for either caption of places 5 and 6 ("Abrir pasta", "Entidades").
+        botoes->setColumnMinimumWidth(l.column, kLarguraLugar);
         if (l.column == 4) {
             Image5a = b.make<ImageButton>(QStringLiteral("Image5a"));
             Image5a->setPixmap(Logotipos::icone(Logotipos::AbrirPasta));
@@ -214,6 +225,8 @@ void TFVestralOrvela::criaCabecalho(QWidget *host)
     tipo->addWidget(PBTipo, 1);
     botoes->addLayout(tipo, 2, 0, 1, 9);
     botoes->setRowMinimumHeight(2, 34);
+    // The commands take their own width; the session area gets what is left.
+    PBotes->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     header->addWidget(PBotes);
 
     // Middle: the environment tag, with the session area over it.

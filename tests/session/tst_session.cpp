@@ -550,11 +550,17 @@ void TstSession::layoutsByLevel()
     Dialogs::clearScript();
     auto w = janela();
     w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QApplication::processEvents();
+    const QList<QRect> lugares{w->Image9->geometry(), w->Image10->geometry()};
     w->ENome->setText(QStringLiteral("Ana"));
     Dialogs::setNextAnswer(Dialogs::Answer::No);
     entra(*w, user, senha);
     QVERIFY(w->cSessaoIniciada);
     QCOMPARE(int(w->TipoUser), nivel);
+    // The commands that stay keep their places ("Sair" must not slide under the pointer).
+    QApplication::processEvents();
+    QCOMPARE((QList<QRect>{w->Image9->geometry(), w->Image10->geometry()}), lugares);
     const bool bo = nivel >= NivelBackOffice;
     QCOMPARE(w->ENome->text().isEmpty(), bo); // the back office starts from a cleared form
     QCOMPARE(w->ENome->isReadOnly(), bo);
