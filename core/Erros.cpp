@@ -5,6 +5,11 @@ void Abort()
     throw SilentAbort();
 }
 
+void erroNumero(const QString &texto)
+{
+    throw OrvelaError(QStringLiteral("'%1' não é um valor numérico válido.").arg(texto));
+}
+
 QString errorText(const std::exception &e)
 {
     if (auto *own = dynamic_cast<const OrvelaError *>(&e)) return own->text();

@@ -25,5 +25,8 @@ public:
 
 [[noreturn]] void Abort();
 
+// A text that should hold a number and does not: the error every reader of numbers raises.
+[[noreturn]] void erroNumero(const QString &texto);
+
 // The text of any exception, as a message box shows it.
 QString errorText(const std::exception &e);

@@ -97,7 +97,7 @@ ResultadoMapeamento TFVestralOrvela::leAplicacao(Variante variante, const QStrin
 void TFVestralOrvela::Importar()
 {
     m_naoTransferidos.clear();
-    const bool terminou = OperacaoLonga::executa(
+    OperacaoLonga::executa(
         this, QStringLiteral("Ocorreu um erro ao importar: "),
         [&] {
             vLe = true;
@@ -132,7 +132,6 @@ void TFVestralOrvela::Importar()
             vLe = true;
             LeEntidade(LContribuinte->text());
         });
-    Q_UNUSED(terminou);
 }
 
 void TFVestralOrvela::ReporDoServidor()

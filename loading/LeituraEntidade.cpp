@@ -88,5 +88,5 @@ RecordValues valoresEntidade(const Elementos &e)
 double participacao(const QString &texto)
 {
     if (const std::optional<double> valor = leDecimalVirgula(texto)) return *valor;
-    throw OrvelaError(QStringLiteral("'%1' não é um valor numérico válido.").arg(texto));
+    erroNumero(texto);
 }

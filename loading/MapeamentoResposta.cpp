@@ -7,11 +7,6 @@
 
 namespace {
 
-[[noreturn]] void falhaConversao(const QString &texto)
-{
-    throw OrvelaError(QStringLiteral("'%1' não é um valor numérico válido.").arg(texto));
-}
-
 class Leitor
 {
 public:
@@ -87,7 +82,7 @@ public:
 private:
     void absorve(const QString &texto) const
     {
-        if (m_p.variante == Variante::Reposicao) falhaConversao(texto);
+        if (m_p.variante == Variante::Reposicao) erroNumero(texto);
     }
 
     const PedidoMapeamento &m_p;
@@ -195,7 +190,7 @@ ResultadoMapeamento mapeiaResposta(const PedidoMapeamento &p)
         if (!linha) break;
         const QString texto = linha->value(QStringLiteral("participacao"));
         const std::optional<double> participacao = leDecimalVirgula(texto);
-        if (!participacao) falhaConversao(texto);
+        if (!participacao) erroNumero(texto);
         socios.append({{QStringLiteral("Nome"), linha->value(QStringLiteral("nome"))},
                        {QStringLiteral("Participacao"), *participacao},
                        {QStringLiteral("FuncaoNaEmpresa"), linha->value(QStringLiteral("funcao"))},
@@ -212,7 +207,7 @@ ResultadoMapeamento mapeiaResposta(const PedidoMapeamento &p)
             for (int c = 0; c < 3; ++c) {
                 const QString texto = linha->value(QString::fromLatin1(anos[c]));
                 const std::optional<int> valor = leInteiro(texto);
-                if (!valor) falhaConversao(texto);
+                if (!valor) erroNumero(texto);
                 r.valores.setNumber(prospetiva.at(id - 1).anos[c], *valor);
             }
             r.lido = true;

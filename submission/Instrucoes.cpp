@@ -47,7 +47,7 @@ double numeroCampo(const QVariant &valor)
     bool ok = false;
     const double d = valor.toDouble(&ok);
     if (!valor.isNull() && ok && std::isfinite(d)) return d;
-    throw OrvelaError(QStringLiteral("'%1' não é um valor numérico válido.").arg(valor.toString()));
+    erroNumero(valor.toString());
 }
 
 QStringList instrucoesLinhas(const TabelaLinhas &t, const TableRows &linhas, const QString &nif, Familia f)

@@ -224,7 +224,7 @@ void TFVestralOrvela::Copia()
         ENIF->setFocus();
         return;
     }
-    const bool terminou = OperacaoLonga::executa(this, kErroCopiar, [&] {
+    OperacaoLonga::executa(this, kErroCopiar, [&] {
         const QString resposta = GetIOrvelaData()->InicioCopia(LContribuinte->text(), versao);
         if (!resposta.isEmpty()) throw OrvelaError(resposta);
         preparaBarra(kMaximoBarraCopia);
@@ -234,5 +234,4 @@ void TFVestralOrvela::Copia()
         PB->setValue(0);
     });
     // After an error the bar stays where it stopped.
-    Q_UNUSED(terminou);
 }

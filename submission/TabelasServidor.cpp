@@ -83,8 +83,8 @@ TabelaEntidade entidadeE()
           {QStringLiteral("NICP"), T::Texto, QStringLiteral("ENIPC")},
           {QStringLiteral("FormaJuridica"), T::IndiceLista, QStringLiteral("EFormaJuridica")},
           {QStringLiteral("CAEPrincipal"), T::IndiceLista, QStringLiteral("CBCAEPrincipal")},
-          {QStringLiteral("CAEPrincipalDescricao"), T::IndiceLista, QStringLiteral("CBCAEPrincipalDesc"), QString(),
-           false}, // follows the code
+          {QStringLiteral("CAEPrincipalDescricao"), T::IndiceLista, QStringLiteral("CBCAEPrincipalDesc"),
+           QString(), false}, // follows the code
           {QStringLiteral("PrincipaisProdutosServicos"), T::Texto, QStringLiteral("Eprodutos")},
           {QStringLiteral("CapitalSocial"), T::Montante, QStringLiteral("ECapitalSocial")},
           {QStringLiteral("DataConstituicao"), T::Data, QStringLiteral("EDataConstituicao")},
