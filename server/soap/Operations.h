@@ -19,6 +19,13 @@ struct RequestContext
     // waits on the peer.
     QByteArray request;
     qsizetype readPos = 0;
+    // The request's Cookie header as sent (empty when none), for sessions held by a cookie.
+    QByteArray cookies;
+    // Whether the peer reached the service over TLS (through a trusted front server).
+    bool secure = false;
+    // Extra header lines of the reply ("Name: value", lines joined by CR LF), e.g. Set-Cookie.
+    // It must stay alive until the reply is sent: gSOAP keeps a pointer to it.
+    QByteArray replyHeaders;
 };
 
 } // namespace orvela::server

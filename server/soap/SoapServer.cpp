@@ -34,6 +34,8 @@ std::atomic<bool> g_stop{false};
 std::mutex g_logMutex;
 // Request bytes held in memory, from the first byte read until a worker is done with them.
 std::atomic<qint64> g_buffered{0};
+// gSOAP's own header parser, which the workers' parser hands every header it does not keep.
+int (*g_parseHeader)(struct soap *, const char *, const char *) = nullptr;
 
 constexpr qint64 kMaxBody = 20ll * 1024 * 1024;
 // Whole requests are held in memory before a worker takes them: many peers sending large
@@ -195,6 +197,7 @@ public:
         // The worker alone closes the socket, once: a second close could hit a descriptor that
         // another thread has just opened under the same number.
         m_soap->fclosesocket = [](struct soap *, SOAP_SOCKET) { return SOAP_OK; };
+        g_parseHeader = m_soap->fparsehdr;
     }
     ~Worker()
     {
@@ -264,6 +267,17 @@ private:
         soap->keep_alive = 0;
         soap->user = &ctx;
         soap->frecv = memoryRecv;
+        soap->http_extra_header = nullptr;
+        // The Cookie header is kept for the operations; every other header goes to gSOAP as usual.
+        soap->fparsehdr = [](struct soap *s, const char *key, const char *val) -> int {
+            if (!soap_tag_cmp(key, "Cookie")) {
+                auto *c = static_cast<RequestContext *>(s->user);
+                if (!c->cookies.isEmpty()) c->cookies += "; ";
+                c->cookies += val;
+                return SOAP_OK;
+            }
+            return g_parseHeader(s, key, val);
+        };
         QString iface = "-";
 
         // What the parser must never see is refused before it runs.
