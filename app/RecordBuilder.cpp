@@ -1,5 +1,6 @@
 #include "RecordBuilder.h"
 
+#include "Cores.h"
 #include "Widgets.h"
 
 #include <QCheckBox>
@@ -43,7 +44,8 @@ QLabel *RecordBuilder::mark(const QString &name, int x, int y)
 {
     auto *l = make<QLabel>(name);
     l->setText(QStringLiteral("!"));
-    l->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold; font-size: 15px;"));
+    l->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold; font-size: 15px;").arg(Cores::css(Cores::marcaErro())));
     l->setGeometry(x, y, 14, kRowHeight);
     return l;
 }

@@ -1,6 +1,8 @@
 #include "UVestralOrvela.h"
 
+#include "Acessibilidade.h"
 #include "Commands.h"
+#include "Cores.h"
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
@@ -131,6 +133,7 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     Timer1->start();
     // From here on, what the user changes is copied until a clean end.
     m_recuperacao = new RecuperacaoFormulario(*this);
+    Acessibilidade::prepara(*this);
 }
 
 TFVestralOrvela::~TFVestralOrvela() = default;
@@ -141,8 +144,11 @@ void TFVestralOrvela::criaCabecalho(QWidget *host)
     HeaderToolBar = b.make<QFrame>(QStringLiteral("HeaderToolBar"));
     HeaderToolBar->setFixedHeight(150);
     HeaderToolBar->setStyleSheet(QStringLiteral("#HeaderToolBar { background: qlineargradient(x1:0, y1:0, "
-                                                "x2:0, y2:1, stop:0 #1f4e79, stop:1 #163a5c); }"
-                                                "#HeaderToolBar QLabel { color: white; }"));
+                                                "x2:0, y2:1, stop:0 %1, stop:1 %2); }"
+                                                "#HeaderToolBar QLabel { color: %3; }")
+                                     .arg(Cores::css(Cores::cabecalhoTopo()),
+                                          Cores::css(Cores::cabecalhoBase()),
+                                          Cores::css(Cores::cabecalhoTexto())));
     auto *header = new QHBoxLayout(HeaderToolBar);
     header->setContentsMargins(12, 8, 12, 8);
     header->setSpacing(16);
@@ -240,7 +246,8 @@ void TFVestralOrvela::criaCabecalho(QWidget *host)
     grande.setPixelSize(70);
     grande.setBold(true);
     StyleTextObject1->setFont(grande);
-    StyleTextObject1->setStyleSheet(QStringLiteral("color: rgba(255, 215, 0, 200);"));
+    StyleTextObject1->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Cores::cssRgba(Cores::etiquetaAmbiente())));
     StyleTextObject1->setAlignment(Qt::AlignCenter);
     // A backdrop: it must never widen the window.
     StyleTextObject1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -294,15 +301,15 @@ void TFVestralOrvela::criaRodape(QWidget *host)
     RecordBuilder b(m_componentes, host);
     PAtencao = b.make<QFrame>(QStringLiteral("PAtencao"));
     PAtencao->setFixedHeight(30);
-    PAtencao->setStyleSheet(
-        QStringLiteral("#PAtencao { background: #f3f3f3; border-top: 1px solid #d0d0d0; }"));
+    PAtencao->setStyleSheet(QStringLiteral("#PAtencao { background: %1; border-top: 1px solid %2; }")
+                                .arg(Cores::css(Cores::rodapeFundo()), Cores::css(Cores::rodapeBorda())));
     auto *strip = new QGridLayout(PAtencao);
     strip->setContentsMargins(10, 2, 10, 2);
     b.setParent(PAtencao);
     Label69 = b.make<QLabel>(QStringLiteral("Label69"));
     Label69->setText(
         QStringLiteral("ATENÇÃO: Os campos assinalados com * são de preenchimento obrigatório."));
-    Label69->setStyleSheet(QStringLiteral("color: #DC143C; font-weight: bold;"));
+    Label69->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Cores::css(Cores::aviso())));
     PB = b.make<QProgressBar>(QStringLiteral("PB"));
     PB->setMaximum(18);
     PB->setValue(0); // an untouched bar stands at 0, not at Qt's "no position" -1
@@ -427,12 +434,10 @@ void TFVestralOrvela::ligaComandos()
     connect(Image4, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image4Click));
     connect(Image6a, &ImageButton::clicked, this, comando(&TFVestralOrvela::MostraEntidades));
     connect(Image9, &ImageButton::clicked, this, comando(&TFVestralOrvela::Image9Click));
-    // A click, or the keyboard moving through the list; never the list being refilled.
+    // A click; from the keyboard, Enter (see Acessibilidade): moving through the list with the
+    // arrows only reads it, so that a screen reader can go through the entries.
     connect(ListBox15, &QListWidget::itemClicked, this,
             [this] { runCommand(this, [this] { ListBox15Click(); }); });
-    connect(ListBox15, &QListWidget::currentRowChanged, this, [this] {
-        if (ListBox15->hasFocus()) runCommand(this, [this] { ListBox15Click(); });
-    });
     aoTerminarEdicao(ENIF, [this] { ENIFValidate(); });
     aoTerminarEdicao(ENIPC, [this] { ENIPCValidate(); });
     aoTerminarEdicao(EEmail, [this] { EEmailValidate(); });
@@ -471,7 +476,7 @@ void TFVestralOrvela::aplicaBotaoSessao(bool aberta)
     // The caption's colour: sea green to start a session, red to end it.
     BInicioSessao->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; font-weight: bold; padding: 6px 14px; }")
-            .arg(aberta ? QStringLiteral("#FF0000") : QStringLiteral("#2E8B57")));
+            .arg(Cores::css(aberta ? Cores::sessaoTerminar() : Cores::sessaoIniciar())));
 }
 
 void TFVestralOrvela::Timer1Timer()

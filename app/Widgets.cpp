@@ -1,5 +1,6 @@
 #include "Widgets.h"
 
+#include "Cores.h"
 #include "Formatos.h"
 
 #include <QAction>
@@ -14,6 +15,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabBar>
@@ -242,13 +245,48 @@ ImageButton::ImageButton(QWidget *parent) : Imagem(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAlignment(Qt::AlignCenter);
+    // Reached with Tab, so that every command can be given without a mouse; a click leaves
+    // the focus where it was, so the field being typed in is not left by a click.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ImageButton::click()
+{
+    if (isEnabled()) emit clicked();
 }
 
 void ImageButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isEnabled())
-        emit clicked();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) click();
     Imagem::mouseReleaseEvent(event);
+}
+
+void ImageButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            event->accept();
+            click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    Imagem::keyPressEvent(event);
+}
+
+void ImageButton::paintEvent(QPaintEvent *event)
+{
+    Imagem::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    QPen pen(Cores::marcaFoco(), 2, Qt::DashLine);
+    painter.setPen(pen);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
 }
 
 QHBoxLayout *botoesCancelaOK(QDialog *dialogo, QPushButton *&cancela, const QString &nomeCancela,

@@ -50,6 +50,9 @@ public:
     void stepBy(int steps) override;
 
 protected:
+    // Tab leaves the box, as it leaves every other field: the day, month and year are reached
+    // with the arrows (an empty box has no parts for Tab to go through).
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
@@ -88,18 +91,24 @@ public:
     using QLabel::QLabel;
 };
 
-// A toolbar image that acts as a command when clicked.
+// A toolbar image that acts as a command when clicked, or with Enter or Space when it has
+// the keyboard focus; a focused command shows a frame.
 class ImageButton : public Imagem
 {
     Q_OBJECT
 public:
     explicit ImageButton(QWidget *parent = nullptr);
 
+    // Acts as a click would, when enabled.
+    void click();
+
 signals:
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // The "Cancelar" and "OK" buttons of a dialog, right-aligned, with their given names; OK is the

@@ -1,6 +1,7 @@
 #include "UCriaEntidades.h"
 
 #include "Commands.h"
+#include "Cores.h"
 #include "Dialogs.h"
 #include "IOrvelaData1.h"
 #include "RegistoEntidade.h"
@@ -78,7 +79,7 @@ TFCriaEntidades::TFCriaEntidades(QWidget *parent) : QDialog(parent)
         QStringLiteral("Será enviado um email  com a password para o endereço introduzido."), this);
     auto *aviso = new QLabel(
         QStringLiteral("ATENÇÃO: Os campos assinalados com * são de preenchimento obrigatório."), this);
-    aviso->setStyleSheet(QStringLiteral("color: #DC143C; font-weight: bold;"));
+    aviso->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Cores::css(Cores::aviso())));
 
     auto *fundo = botoesCancelaOK(this, BNovoAcessoCancela, QStringLiteral("BNovoAcessoCancela"),
                                   BNovoAcessoOK, QStringLiteral("BNovoAcessoOK"));

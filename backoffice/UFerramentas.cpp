@@ -1,6 +1,7 @@
 #include "UFerramentas.h"
 
 #include "Commands.h"
+#include "Cores.h"
 #include "Dialogs.h"
 #include "Niveis.h"
 #include "UConfiguracoes.h"
@@ -45,7 +46,7 @@ TFFerramentas::TFFerramentas(TFVestralOrvela &principal) : QDialog(&principal), 
     BSair = new QPushButton(QStringLiteral("Sair"), this);
     BSair->setObjectName(QStringLiteral("BSair"));
     BSair->setAutoDefault(false);
-    BSair->setStyleSheet(QStringLiteral("color: green;"));
+    BSair->setStyleSheet(QStringLiteral("color: %1;").arg(Cores::css(Cores::resultadoSemErros())));
     auto *fundo = new QHBoxLayout;
     fundo->addStretch(1);
     fundo->addWidget(BSair);

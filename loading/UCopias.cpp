@@ -1,6 +1,7 @@
 #include "UCopias.h"
 
 #include "Commands.h"
+#include "Cores.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "IOrvelaData1.h"
@@ -41,7 +42,8 @@ TFCopias::TFCopias(TFVestralOrvela &principal) : QDialog(&principal), m_principa
     Button1 = new QPushButton(QStringLiteral("Seleciona"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
-    Button1->setStyleSheet(QStringLiteral("QPushButton { color: #008000; font-weight: bold; }"));
+    Button1->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; }")
+                               .arg(Cores::css(Cores::resultadoSemErros())));
     LTotalRegistos = new QLabel(this);
     LTotalRegistos->setObjectName(QStringLiteral("LTotalRegistos"));
 

@@ -1,6 +1,7 @@
 #include "ULogin.h"
 
 #include "Commands.h"
+#include "Cores.h"
 #include "Dialogs.h"
 #include "IOrvelaData1.h"
 #include "Niveis.h"
@@ -31,7 +32,7 @@ QLabel *linhaErro(QWidget *parent, const char *name, int pointSize)
     l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: #FF0000;"));
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(Cores::css(Cores::textoErro())));
     QFont f = l->font();
     f.setPointSize(pointSize);
     l->setFont(f);

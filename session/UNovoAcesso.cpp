@@ -1,6 +1,7 @@
 #include "UNovoAcesso.h"
 
 #include "Commands.h"
+#include "Cores.h"
 #include "IOrvelaData1.h"
 #include "Niveis.h"
 #include "Senhas.h"
@@ -37,7 +38,8 @@ TFNovoAcesso::TFNovoAcesso(TFVestralOrvela &principal) : QDialog(&principal), m_
         l->setBuddy(edit);
         marca = new QLabel(QStringLiteral("!"), this);
         marca->setObjectName(QString::fromLatin1(markName));
-        marca->setStyleSheet(QStringLiteral("color: #FF0000; font-weight: bold;"));
+        marca->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: bold;").arg(Cores::css(Cores::marcaErro())));
         QFont f = marca->font();
         f.setPointSize(25);
         marca->setFont(f);
@@ -61,7 +63,7 @@ TFNovoAcesso::TFNovoAcesso(TFVestralOrvela &principal) : QDialog(&principal), m_
     LDadosInvalidos = new QLabel(this);
     LDadosInvalidos->setObjectName(QStringLiteral("LDadosInvalidos"));
     LDadosInvalidos->setAlignment(Qt::AlignCenter);
-    LDadosInvalidos->setStyleSheet(QStringLiteral("color: #FF0000;"));
+    LDadosInvalidos->setStyleSheet(QStringLiteral("color: %1;").arg(Cores::css(Cores::textoErro())));
     LDadosInvalidos->setWordWrap(true);
     LDadosInvalidos->hide();
 

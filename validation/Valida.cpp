@@ -1,6 +1,7 @@
 // Whole-form validation: every required control that is shown is checked, the problems are
 // listed in the error panel, and a click on one takes the user to its control.
 
+#include "Cores.h"
 #include "DataSet.h"
 #include "FieldValidators.h"
 #include "Niveis.h"
@@ -162,7 +163,7 @@ void TFVestralOrvela::Valida()
     if (n == 0) {
         setAlturaPainelErros(kAlturaPainelSemErros);
         LResultaValida->setText(QStringLiteral("Validação efetuada sem erros!"));
-        pintaResultado(LResultaValida, QColor(0x00, 0x80, 0x00));
+        pintaResultado(LResultaValida, Cores::resultadoSemErros());
         vPermiteSubmissao = EstadoValidacao::SemErros;
         return;
     }
@@ -170,7 +171,7 @@ void TFVestralOrvela::Valida()
     LResultaValida->setText(
         n == 1 ? QStringLiteral("Existe 1 erro (clique na linha para corrigir erro):")
                : QStringLiteral("Existem %1 erros (clique em cada linha para corrigir erro):").arg(n));
-    pintaResultado(LResultaValida, QColor(0xFF, 0x00, 0x00));
+    pintaResultado(LResultaValida, Cores::resultadoComErros());
     vPermiteSubmissao = EstadoValidacao::ComErros;
 }
 

@@ -1,6 +1,7 @@
 // The main window driven headless: start-up, the clear operation, read-only mode, the
 // applicant layouts and the grids.
 
+#include "Cores.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "Dialogs.h"
@@ -803,11 +804,14 @@ void TstMainWindow::errorPanelReopensWithItsEntries()
 void TstMainWindow::sessionButtonColoursTheCaption()
 {
     auto w = novaJanela();
-    QVERIFY(w->BInicioSessao->styleSheet().contains(QStringLiteral("color: #2E8B57")));
+    // Sea green and red, darkened to read (the contrast suite checks their hues).
+    QVERIFY(w->BInicioSessao->styleSheet().contains(QStringLiteral("color: ") +
+                                                    Cores::css(Cores::sessaoIniciar())));
     QVERIFY(!w->BInicioSessao->styleSheet().contains(QStringLiteral("background")));
     w->aplicaBotaoSessao(true);
     QCOMPARE(w->BInicioSessao->text(), QStringLiteral("Terminar sessão"));
-    QVERIFY(w->BInicioSessao->styleSheet().contains(QStringLiteral("color: #FF0000")));
+    QVERIFY(w->BInicioSessao->styleSheet().contains(QStringLiteral("color: ") +
+                                                    Cores::css(Cores::sessaoTerminar())));
     QVERIFY(!w->BInicioSessao->styleSheet().contains(QStringLiteral("background")));
 }
 

@@ -1,5 +1,6 @@
 // Field marks and whole-form validation on the real main window.
 
+#include "Cores.h"
 #include "FormularioTeste.h"
 
 #include <QApplication>
@@ -380,12 +381,12 @@ void TestFormValidacao::resultLine_data()
     QTest::addColumn<QString>("linha");
     QTest::addColumn<QString>("cor");
     QTest::addColumn<int>("altura");
-    QTest::newRow("none") << 0 << QStringLiteral("Validação efetuada sem erros!") << QStringLiteral("#008000")
-                          << 130;
+    QTest::newRow("none") << 0 << QStringLiteral("Validação efetuada sem erros!")
+                          << Cores::css(Cores::resultadoSemErros()) << 130;
     QTest::newRow("one") << 1 << QStringLiteral("Existe 1 erro (clique na linha para corrigir erro):")
-                         << QStringLiteral("#ff0000") << 200;
+                         << Cores::css(Cores::resultadoComErros()) << 200;
     QTest::newRow("two") << 2 << QStringLiteral("Existem 2 erros (clique em cada linha para corrigir erro):")
-                         << QStringLiteral("#ff0000") << 200;
+                         << Cores::css(Cores::resultadoComErros()) << 200;
 }
 
 void TestFormValidacao::resultLine()
