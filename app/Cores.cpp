@@ -50,6 +50,10 @@ QColor etiquetaAmbiente()
 {
     return QColor(255, 215, 0, 200);
 }
+QColor fundoSessao()
+{
+    return QColor(0x16, 0x3A, 0x5C, 215);
+}
 QColor rodapeFundo()
 {
     return QColor(0xF3, 0xF3, 0xF3);
@@ -117,6 +121,11 @@ QList<Par> tabela(const QPalette &p)
     for (const QColor &fundo : {cabecalhoTopo(), cabecalhoBase()}) {
         t << Par{QStringLiteral("cabeçalho"), cabecalhoTexto(), fundo, false}
           << Par{QStringLiteral("etiqueta do ambiente"), sobre(etiquetaAmbiente(), fundo), fundo, true};
+        // The session texts where they cross the tag, and where they do not.
+        const QColor tag = sobre(etiquetaAmbiente(), fundo);
+        t << Par{QStringLiteral("sessão sobre a etiqueta"), cabecalhoTexto(), sobre(fundoSessao(), tag),
+                 false}
+          << Par{QStringLiteral("sessão"), cabecalhoTexto(), sobre(fundoSessao(), fundo), false};
     }
     t << Par{QStringLiteral("aviso de campos obrigatórios"), aviso(), rodapeFundo(), false}
       << Par{QStringLiteral("aviso do registo"), aviso(), janela, false}

@@ -28,6 +28,8 @@ QColor cabecalhoTopo();
 QColor cabecalhoBase();
 QColor cabecalhoTexto();
 QColor etiquetaAmbiente(); // drawn with alpha over the header
+// The backing of the session texts (NIF, name), which stand over the tag.
+QColor fundoSessao();
 // The strip of the notice, the progress bar and the status line.
 QColor rodapeFundo();
 QColor rodapeBorda();

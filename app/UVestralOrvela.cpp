@@ -143,12 +143,15 @@ void TFVestralOrvela::criaCabecalho(QWidget *host)
     RecordBuilder b(m_componentes, host);
     HeaderToolBar = b.make<QFrame>(QStringLiteral("HeaderToolBar"));
     HeaderToolBar->setFixedHeight(150);
-    HeaderToolBar->setStyleSheet(QStringLiteral("#HeaderToolBar { background: qlineargradient(x1:0, y1:0, "
-                                                "x2:0, y2:1, stop:0 %1, stop:1 %2); }"
-                                                "#HeaderToolBar QLabel { color: %3; }")
-                                     .arg(Cores::css(Cores::cabecalhoTopo()),
-                                          Cores::css(Cores::cabecalhoBase()),
-                                          Cores::css(Cores::cabecalhoTexto())));
+    HeaderToolBar->setStyleSheet(
+        QStringLiteral("#HeaderToolBar { background: qlineargradient(x1:0, y1:0, "
+                       "x2:0, y2:1, stop:0 %1, stop:1 %2); }"
+                       "#HeaderToolBar QLabel { color: %3; }"
+                       // The session texts stand over the yellow tag:
+                       // a dark backing keeps them readable.
+                       "#PSessao { background: %4; border-radius: 4px; }")
+            .arg(Cores::css(Cores::cabecalhoTopo()), Cores::css(Cores::cabecalhoBase()),
+                 Cores::css(Cores::cabecalhoTexto()), Cores::cssRgba(Cores::fundoSessao())));
     auto *header = new QHBoxLayout(HeaderToolBar);
     header->setContentsMargins(12, 8, 12, 8);
     header->setSpacing(16);
@@ -255,6 +258,7 @@ void TFVestralOrvela::criaCabecalho(QWidget *host)
 
     auto *sessao = new QWidget(meio);
     sessao->setObjectName(QStringLiteral("PSessao"));
+    sessao->setAttribute(Qt::WA_StyledBackground); // the backing of the session texts
     auto *linhas = new QGridLayout(sessao);
     linhas->setContentsMargins(8, 4, 8, 4);
     b.setParent(sessao);

@@ -266,6 +266,7 @@ void TstAcessibilidade::janelaPrincipal_data()
     QTest::newRow("E associação") << 0 << true;
     QTest::newRow("S") << 1 << false;
     QTest::newRow("N") << 2 << false;
+    QTest::newRow("back office") << 3 << false; // type E, read-only, the back office's commands
 }
 
 // Every page of every applicant type, as a screen reader walks it.
@@ -274,8 +275,18 @@ void TstAcessibilidade::janelaPrincipal()
     QFETCH(int, tipo);
     QFETCH(bool, associacao);
     auto w = janela();
+    if (tipo == 3) {
+        w->TipoUser = 2;
+        w->aplicaNivelUtilizador();
+        tipo = 0;
+        w->PBTipo->setCurrentIndex(tipo);
+        w->RGEmp->setChecked(true);
+        w->SoLeitura(true);
+        QCOMPARE(nomeAcessivel(w->Image5a), QStringLiteral("Abrir pasta"));
+        QVERIFY(w->Image6a->toolTip().startsWith(QStringLiteral("Entidades (")));
+    }
     w->PBTipo->setCurrentIndex(tipo);
-    if (tipo == 0) (associacao ? w->RGAssoc : w->RGEmp)->setChecked(true);
+    if (tipo == 0 && !w->RGEmp->isChecked()) (associacao ? w->RGAssoc : w->RGEmp)->setChecked(true);
     w->setAlturaPainelErros(200);
     if (tipo < 0) {
         verificaArvore(w.get(), QStringLiteral("inicio"));
@@ -332,6 +343,12 @@ void TstAcessibilidade::nomesDasLegendas()
     QVERIFY(nomeAcessivel(w->Eprodutos).startsWith(QStringLiteral("Fim/Objetivo")));
     // Buttons of the same text tell which list they serve.
     QCOMPARE(descricaoAcessivel(w->BS2), w->LDb->text());
+    // The progress of a long operation: a progress bar with its value.
+    QAccessibleInterface *barra = QAccessible::queryAccessibleInterface(w->PB);
+    QCOMPARE(barra->role(), QAccessible::ProgressBar);
+    QCOMPARE(barra->text(QAccessible::Name), QStringLiteral("Progresso"));
+    w->PB->setValue(7);
+    QCOMPARE(barra->valueInterface()->currentValue().toInt(), 7);
 }
 
 void TstAcessibilidade::obrigatoriosEMarcas()
@@ -416,8 +433,18 @@ void TstAcessibilidade::ordemDoFocoPorPagina()
     QFETCH(int, tipo);
     QFETCH(bool, associacao);
     auto w = janela();
+    if (tipo == 3) { // the back office: no "Novo", a read-only form
+        w->TipoUser = 2;
+        w->aplicaNivelUtilizador();
+        w->Image3->hide();
+        tipo = 0;
+        w->PBTipo->setCurrentIndex(tipo);
+        w->RGEmp->setChecked(true);
+        w->SoLeitura(true);
+    }
     w->PBTipo->setCurrentIndex(tipo);
-    if (tipo == 0) (associacao ? w->RGAssoc : w->RGEmp)->setChecked(true);
+    if (tipo == 0 && !w->RGEmp->isChecked()) (associacao ? w->RGAssoc : w->RGEmp)->setChecked(true);
+    QWidget *inicio = w->Image3->isHidden() ? w->Image2 : w->Image3;
     QCoreApplication::processEvents();
     const QList<QWidget *> paginas =
         tipo < 0 ? QList<QWidget *>{nullptr} : Acessibilidade::paginasVisiveis(*w);
@@ -427,32 +454,34 @@ void TstAcessibilidade::ordemDoFocoPorPagina()
             p->activate();
         }
         QCoreApplication::processEvents();
-        w->Image3->setFocus(Qt::TabFocusReason);
+        inicio->setFocus(Qt::TabFocusReason);
         QList<QWidget *> visitados;
         for (int n = 0; n < 200; ++n) {
             visitados << donoDoFoco();
             QTest::keyClick(foco(), Qt::Key_Tab);
-            if (donoDoFoco() == w->Image3) break;
+            if (donoDoFoco() == inicio) break;
         }
-        if (donoDoFoco() != w->Image3) {
+        if (donoDoFoco() != inicio) {
             QStringList nomes;
             for (QWidget *v : visitados.mid(0, 80))
                 nomes << descreve(v);
             qWarning() << nomes.join(QLatin1Char(' '));
         }
-        QCOMPARE(donoDoFoco(), w->Image3);
+        QCOMPARE(donoDoFoco(), inicio);
         const QString onde = pagina ? pagina->objectName() : QStringLiteral("inicio");
         // Each once, and all of them.
         QCOMPARE(QSet<QWidget *>(visitados.begin(), visitados.end()).size(), visitados.size());
         for (QWidget *c : alcancaveis(w.get()))
             QVERIFY2(visitados.contains(c),
                      qPrintable(onde + QStringLiteral(": Tab never reaches ") + descreve(c)));
-        QCOMPARE(visitados.at(1), w->Image2);
+        QCOMPARE(visitados.at(1), inicio == w->Image3 ? w->Image2 : w->Image1);
         if (!pagina) continue;
         // The page's controls in reading order, then the tab bars.
         QList<QWidget *> naPagina;
         for (QWidget *v : visitados)
             if (pagina->isAncestorOf(v)) naPagina << v;
+        // (read-only, the documents page holds only disabled lists and buttons)
+        if (naPagina.isEmpty() && w->TipoUser >= 2) continue;
         QVERIFY2(!naPagina.isEmpty(), qPrintable(onde));
         for (int k = 1; k < naPagina.size(); ++k)
             QVERIFY2(leAntes(naPagina.at(k - 1), naPagina.at(k), pagina),
@@ -688,6 +717,7 @@ void TstAcessibilidade::caminhoSoComTeclado()
 // The contrast of every colour the program draws text with, on every background it meets.
 void TstAcessibilidade::contraste()
 {
+    auto w = janela(); // the palette the program runs with
     const QList<Cores::Par> tabela = Cores::tabela(QApplication::palette());
     QVERIFY(tabela.size() > 20);
     for (const Cores::Par &p : tabela) {
