@@ -344,6 +344,7 @@ private:
     void passoTipoEntidade(const TipoEntidadeLido &tipo);
     void preparaBarra(int maximo);
     void avancaBarra();
+    void terminaBarra();
     void enviaLinhas(Familia familia);
     ResultadoMapeamento leAplicacao(Variante variante, const QString &nifEntidade, int copia);
     void passoDocumentos(Variante variante, int copia);
