@@ -102,6 +102,8 @@ void TFCopias::ajustaColunas()
     Grid1->setColumnWidth(data, qMax(Grid1->columnWidth(data), kLarguraData));
     const int barra = Grid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid1);
     Grid1->setMinimumWidth(Grid1->horizontalHeader()->length() + 2 * Grid1->frameWidth() + barra);
+    layout()->activate();
+    if (width() < minimumSizeHint().width()) resize(minimumSizeHint().width(), height());
 }
 
 void TFCopias::Button1Click()

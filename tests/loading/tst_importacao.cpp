@@ -476,11 +476,12 @@ void TstImportacao::progressBarAcrossOperations()
 
 void TstImportacao::copiesWindowShowsEveryValueWhole()
 {
-    auto w = janelaComSessao(QStringLiteral("x"), QStringLiteral("y")); // the listing needs no session
-    ServicoScriptado scriptado;                                         // from now on only this one answers
+    // The listing needs no session.
+    auto w = janelaComSessao(QStringLiteral("x"), QStringLiteral("y"));
+    ServicoScriptado scriptado; // from now on only this one answers
     ScriptedServer &servidor = scriptado.servidor;
-    servidor.reply(respostaDados("&lt;r&gt;&lt;id&gt;1&lt;/id&gt;&lt;data&gt;2026-12-13 20:05:06.123 "
-                                 "(cópia de segurança do servidor)&lt;/data&gt;&lt;/r&gt;"));
+    servidor.reply(respostaDados("&lt;r&gt;&lt;id&gt;1&lt;/id&gt;&lt;data&gt;2026-12-13 20:05:06.123456 "
+                                 "(cópia do servidor)&lt;/data&gt;&lt;/r&gt;"));
     servidor.reply(respostaDados("&lt;r&gt;&lt;id&gt;2&lt;/id&gt;&lt;data&gt;2026-12-12 09:00:00&lt;/"
                                  "data&gt;&lt;/r&gt;"));
     servidor.setDefaultReply(respostaDados(""));
@@ -496,7 +497,8 @@ void TstImportacao::copiesWindowShowsEveryValueWhole()
             QVERIFY(grelha->columnWidth(c) >= grelha->horizontalHeader()->sectionSizeHint(c));
         }
         // And no column runs past the window's edge.
-        QTRY_VERIFY(grelha->horizontalHeader()->length() <= grelha->viewport()->width());
+        QTRY_VERIFY(janela->rect().contains(grelha->geometry()));
+        QVERIFY(grelha->horizontalHeader()->length() <= grelha->viewport()->width());
         visto = true;
     });
     Dialogs::exec(janela);
