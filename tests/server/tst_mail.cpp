@@ -73,8 +73,12 @@ void TestMail::init()
     ServiceSettings settings;
     settings.dataDir = m_dir->path();
     settings.defaultVersion = "2.0.0.2";
+    settings.smtpAllowPlain = true; // the test server offers no STARTTLS
     m_s = std::make_unique<OrvelaService>(settings);
-    m_s->setPeer({0x7F000001}); // loopback may change the configuration
+    // An administrator logged in from loopback may change the configuration.
+    m_s->setPeer({0x7F000001});
+    QCOMPARE(m_s->addUser("chefe", "senha-chefe", 3), QString());
+    QVERIFY(!m_s->login("chefe", encodePassword("senha-chefe")).isEmpty());
 }
 
 void TestMail::cleanup()

@@ -199,11 +199,13 @@ private:
 void TestSoap::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
-    QVERIFY2(m_service.start(), qPrintable(m_service.log()));
+    // The test SMTP server offers no STARTTLS.
+    QVERIFY2(m_service.start({"--smtp-allow-plain"}), qPrintable(m_service.log()));
     QVERIFY(m_programFolder.isValid());
     setProgramFolder(m_programFolder.path());
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
     QVERIFY(m_service.addUser("balcao", "senha-balcao", 2));
+    QVERIFY(m_service.addUser("chefe", "senha-chefe", 3));
 }
 
 void TestSoap::cleanupTestCase()
@@ -543,7 +545,7 @@ void TestSoap::restartKeepsDataAndStopsCleanly()
     QVERIFY(m_service.addUser("admin", "segredo-admin", 3));
     QCOMPARE(m_service.stop(), 0);
     QVERIFY(m_service.log().contains("a terminar"));
-    QVERIFY2(m_service.start({"--maintenance"}), qPrintable(m_service.log()));
+    QVERIFY2(m_service.start({"--maintenance", "--smtp-allow-plain"}), qPrintable(m_service.log()));
     QVERIFY(m_service.writeClientConfig(m_programFolder.path())); // the port may have changed
     const SoapClient c = client();
     QCOMPARE(fields(c.login(nif, pwd))["flag"], QString("1"));
@@ -993,6 +995,9 @@ void TestSoap::mailThroughSmtpOrOutbox()
     const int port = up ? smtp.port() : SmtpTestServer::closedPort();
     auto config = fields(GetIOrvelaData()->leConfiguracoes());
     auto configure = [&](const QString &host, const QString &user, const QString &password, int smtpPort) {
+        // The configuration is an administrator's, logged in just before.
+        if (fields(client().login("chefe", encodePassword("senha-chefe")))["flag"] != "3")
+            return QString("no");
         return GetIOrvelaData()->InserirConfiguracoes(
             config["mail_notificacao"], config["tipo_ficheiros"], config["ultima_versao"],
             config["versao_para_submissao"], host, "naoresponder@vestral.pt", user, password,
