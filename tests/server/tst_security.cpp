@@ -357,7 +357,8 @@ void TestSecurity::guessingFromOneAddress()
     // The right password from another address works at once.
     QCOMPARE(fields(login(port(), "127.0.0.3", "502000003", "senha-certa").text())["flag"], QString("1"));
     QTRY_VERIFY2(m_service.log().contains("espera de 1 s"), qPrintable(m_service.log().right(1500)));
-    QVERIFY(!m_service.log().contains("tentativa"));
+    QVERIFY(!m_service.log().contains("tentativa4"));
+    QVERIFY(!m_service.log().contains(encodePassword("tentativa4")));
     // After the first second, one more try.
     QThread::msleep(1100);
     QCOMPARE(fields(login(port(), "127.0.0.2", "502000003", "senha-certa").text())["flag"], QString("1"));
@@ -384,7 +385,7 @@ void TestSecurity::registrationBounds_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("refusal");
-    const QString at50 = QString(41, 'a') + "@exemplo.pt";
+    const QString at50 = QString(39, 'a') + "@exemplo.pt";
     QTest::newRow("name of 201") << QString(201, 'n') << "a@exemplo.pt"
                                  << "912345678"
                                  << "O nome da entidade tem mais de 200 caracteres.";

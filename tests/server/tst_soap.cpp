@@ -949,7 +949,17 @@ void TestSoap::ipv6Loopback()
         reply += s.readAll();
         return replyText(reply.mid(reply.indexOf("\r\n\r\n") + 4));
     };
-    // ::1 is loopback: the administrator's operations are open to it.
+    // ::1 is loopback: the administrator's operations are open to an administrator logged in there.
+    QProcess add;
+    add.start(ServiceFixture::serviceBinary(),
+              {"--data", dir.filePath("data"), "user", "add", "chefe", "--type", "3"});
+    QVERIFY(add.waitForStarted(10000));
+    add.write("senha-chefe\n");
+    add.closeWriteChannel();
+    QVERIFY(add.waitForFinished(30000) && add.exitCode() == 0);
+    QCOMPARE(fields(call("login", "<Utilizador>chefe</Utilizador><password>" +
+                                      encodePassword("senha-chefe").toUtf8() + "</password>"))["flag"],
+             QString("3"));
     QCOMPARE(
         call("Crialogin", "<NIF>1</NIF><Utilizador>ana6</Utilizador><password>123</password><Tipo>2</Tipo>"),
         QString());
@@ -973,7 +983,7 @@ void TestSoap::stopsWithinTwoSecondsWhateverPeersDo()
     QCOMPARE(m_service.stop(), 0);
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     // Back for whatever runs after.
-    QVERIFY2(m_service.start(), qPrintable(m_service.log()));
+    QVERIFY2(m_service.start({"--smtp-allow-plain"}), qPrintable(m_service.log()));
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
 }
 
