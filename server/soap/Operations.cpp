@@ -50,7 +50,14 @@ QByteArray cookiePath(struct soap *soap)
     const qsizetype q = path.indexOf('?');
     if (q >= 0) path.truncate(q);
     const qsizetype soapAt = path.lastIndexOf("/soap/");
-    return soapAt >= 0 ? path.left(soapAt + 5) : QByteArray("/");
+    if (soapAt < 0) return "/";
+    path.truncate(soapAt + 5);
+    // The path is the peer's text: nothing in it may add an attribute to the cookie.
+    for (const char c : path)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              QByteArrayView("/._~-%").contains(c)))
+            return "/";
+    return path;
 }
 
 int guarded(struct soap *soap, const char *operation, const std::function<void(OrvelaService &)> &body)
