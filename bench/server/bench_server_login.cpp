@@ -5,6 +5,7 @@
 //    from its own address (127.0.3.x), against the same call with nobody guessing, medians.
 // The guessers are in back-off after their first failures: what they still cost is what the
 // measured client feels.
+#include "OrvelaService.h"
 #include "Passwords.h"
 #include "ServiceFixture.h"
 
@@ -86,22 +87,46 @@ int main(int argc, char **argv)
         return 1;
     }
     const int port = service.port();
-    const int runs = 21;
+    const int runs = 41;
 
-    // The bare check, with the service's own parameters.
+    // The bare check, with the service's own parameters. Each log-in follows a bare check made
+    // just before it, so that both see the same load; the median of the pairs' differences.
     const QString hash = orvela::server::hashPassword(encodePassword("senha-balcao"));
-    std::vector<double> bare, whole;
+    std::vector<double> bare, whole, difference, unknown;
     for (int i = 0; i < runs; ++i) {
         bare.push_back(timeMs([&] { orvela::server::verifyPassword(hash, encodePassword("senha-balcao")); }));
         whole.push_back(timeMs([&] {
-            if (call(port, "127.0.0.1", "login", loginParams("balcao", "senha-balcao")).find("<flag") ==
+            if (call(port, "127.0.0.1", "login", loginParams("balcao", "senha-balcao")).find("flag") ==
                 std::string::npos)
                 std::fprintf(stderr, "log-in refused\n");
         }));
+        difference.push_back(whole.back() - bare.back());
+        // The same road without a password to check: a name nobody has, from an address of
+        // its own so that no back-off starts.
+        const std::string from = "127.0.4." + std::to_string(i + 1);
+        unknown.push_back(timeMs([&] { call(port, from.c_str(), "login", loginParams("ninguem", "x")); }));
     }
-    const double b = median(bare), w = median(whole);
-    std::printf("password check alone: %.1f ms; whole log-in over the wire: %.1f ms; difference %.1f ms\n", b,
-                w, w - b);
+    std::printf("password check alone: %.1f ms; whole log-in over the wire: %.1f ms; difference %.1f ms "
+                "(median of the pairs' differences)\n",
+                median(bare), median(whole), median(difference));
+    std::printf("a log-in of an unknown name (no check): %.1f ms\n", median(unknown));
+    {
+        // The service's own work around the check, without the network: the same pairs, with
+        // the service's log-in called in this process on the same data.
+        orvela::server::ServiceSettings settings;
+        settings.dataDir = service.dataDir();
+        orvela::server::OrvelaService inProcess(settings);
+        inProcess.setPeer(orvela::server::Peer::fromText("127.0.0.9"));
+        std::vector<double> pairs;
+        for (int i = 0; i < runs; ++i) {
+            const double check =
+                timeMs([&] { orvela::server::verifyPassword(hash, encodePassword("senha-balcao")); });
+            pairs.push_back(timeMs([&] { inProcess.login("balcao", encodePassword("senha-balcao")); }) -
+                            check);
+        }
+        std::printf("the service's log-in in this process, beyond the check: %.2f ms (median)\n",
+                    median(pairs));
+    }
 
     // Another client's call, alone and beside 32 guessers.
     const std::string read = "<NIF></NIF>";
