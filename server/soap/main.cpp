@@ -1,7 +1,8 @@
 // orvela-service: the reference service.
 //   orvela-service --listen HOST:PORT --data DIR [--maintenance] [--admin-from CIDR]... [--threads N]
-//                  [--session-hours H] [--require-session-cookie] [--max-registrations-per-hour N]
-//                  [--smtp-allow-plain] [--smtp-ca FILE] [--max-connections N] [--max-per-address N]
+//                  [--require-session-cookie] [--max-registrations-per-hour N] [--smtp-allow-plain]
+//                  [--smtp-ca FILE]
+//                  [--session-hours H] [--max-connections N] [--max-per-address N]
 //   (HOST may be an IPv6 address, in brackets: [::1]:8080)
 //   orvela-service --data DIR user add NAME --type 2|3      (password read from standard input)
 #include "OrvelaService.h"
@@ -37,9 +38,9 @@ int usage()
         "Utilização:\n"
         "  orvela-service --listen ENDEREÇO:PORTA --data PASTA [--maintenance] [--admin-from REDE/BITS]..."
         " [--threads N]\n"
-        "                 [--session-hours H] [--require-session-cookie] [--max-registrations-per-hour N]\n"
-        "                 [--smtp-allow-plain] [--smtp-ca FICHEIRO] [--max-connections N] [--max-per-address "
-        "N]\n"
+        "                 [--require-session-cookie] [--max-registrations-per-hour N] [--smtp-allow-plain]"
+        " [--smtp-ca FICHEIRO]\n"
+        "                 [--session-hours H] [--max-connections N] [--max-per-address N]\n"
         "  orvela-service --data PASTA user add NOME --type 2|3   (senha lida da entrada padrão)\n",
         stderr);
     return 64;
