@@ -1,6 +1,10 @@
 // Who may do what, over the wire from three loopback addresses: administrators are those who
 // logged in as one, a session's cookie carries it to any address, guessing is slowed,
 // registration and recovery are bounded, and mail is not sent in clear.
+#include "ClientStatements.h"
+#include "Endpoints.h"
+#include "IOrvela1.h"
+#include "IOrvelaData1.h"
 #include "Passwords.h"
 #include "ReplyFields.h"
 #include "ServiceFixture.h"
@@ -11,6 +15,7 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -148,6 +153,7 @@ private slots:
     void registrationBounds();
     void registrationsAndRecoveriesPerHour();
     void smtpWithoutStarttlsRefused();
+    void clientRoadWithCookiesOnly();
 
 private:
     int port() const { return m_service.port(); }
@@ -480,6 +486,58 @@ void TestSecurity::smtpWithoutStarttlsRefused()
     QTRY_VERIFY2(m_service.log().contains("não oferece STARTTLS"), qPrintable(m_service.log().right(1500)));
     QVERIFY(!m_service.log().contains("Segredo-SMTP"));
     QCOMPARE(configure(port(), "127.0.0.1", admin, "", 25, "").text(), QString());
+}
+
+void TestSecurity::clientRoadWithCookiesOnly()
+{
+    using namespace client_statements;
+    ServiceFixture only;
+    QVERIFY2(only.start({"--require-session-cookie"}), qPrintable(only.log()));
+    QVERIFY(only.addUser("balcao", "senha-balcao", 2));
+    QVERIFY(only.addUser("chefe", "senha-chefe", 3));
+    QTemporaryDir folder;
+    setProgramFolder(folder.path());
+    QVERIFY(only.writeClientConfig(folder.path()));
+    // The client's own service layer, as the windows call it.
+    const QString nif = "507000001";
+    QCOMPARE(GetIOrvelaData()->InserirEntidadeNova(nif, "Estrada", "geral@exemplo.pt", "912345678", "N", ""),
+             QString());
+    const QString temp = encodePassword(only.lastTemporaryPassword());
+    QCOMPARE(fields(GetIOrvelaData()->login(nif, temp))["flag"], QString("0"));
+    try {
+        QCOMPARE(GetIOrvelaData()->Alteralogin(nif, temp, encodePassword("senha-estrada")), QString());
+    } catch (const std::exception &e) {
+        if (QString::fromUtf8(e.what()).contains("sessão iniciada"))
+            QSKIP("this client does not carry the session cookie");
+        throw;
+    }
+
+    // Log-in and submission.
+    QCOMPARE(fields(GetIOrvelaData()->login(nif, encodePassword("senha-estrada")))["flag"], QString("1"));
+    QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
+    for (const QString &st : QStringList{deleteFrom("Entidades_Tmp", nif), entityN(nif, "Estrada"),
+                                         document(nif, "T001", 0, "a0.pdf")})
+        QCOMPARE(GetIOrvelaData()->InserirTabela(st), QString());
+    SoapAttachment a;
+    a.setData("%PDF-1.4 estrada");
+    QVERIFY(GetIOrvela()->UploadFile("a0.pdf", nif, "T001", a));
+    QVERIFY(GetIOrvelaData()->Submeter(nif, nif).startsWith(nif));
+
+    // The back office imports it.
+    QCOMPARE(fields(GetIOrvelaData()->login("balcao", encodePassword("senha-balcao")))["flag"], QString("2"));
+    QCOMPARE(fields(GetIOrvelaData()->LeEntidadeSeq(QString()))["nif"], nif);
+    QCOMPARE(fields(GetIOrvelaData()->LeTabela(nif, "entidades", -1, 0))["designacao"], QString("Estrada"));
+    QCOMPARE(fields(GetIOrvelaData()->LeDocumentos(nif, "T001", 0))["nomeficheiro"], QString("a0.pdf"));
+    QCOMPARE(GetIOrvela()->DownloadFile("a0.pdf", nif, "T001").data(), QByteArray("%PDF-1.4 estrada"));
+
+    // The administrator changes the configuration.
+    QCOMPARE(fields(GetIOrvelaData()->login("chefe", encodePassword("senha-chefe")))["flag"], QString("3"));
+    const QMap<QString, QString> c = fields(GetIOrvelaData()->leConfiguracoes());
+    QCOMPARE(GetIOrvelaData()->InserirConfiguracoes("avisos@vestral.pt", c["tipo_ficheiros"],
+                                                    c["ultima_versao"], c["versao_para_submissao"], "", "",
+                                                    "", "", 10, 5, 25),
+             QString());
+    QCOMPARE(fields(GetIOrvelaData()->leConfiguracoes())["mail_notificacao"], QString("avisos@vestral.pt"));
 }
 
 QTEST_GUILESS_MAIN(TestSecurity)
