@@ -178,29 +178,10 @@ void TestStatements::clientBuilderOutput()
     QFETCH(int, familia);
     RecordValues v;
     // Every control of every type with a value, quotes, line breaks and accents included.
-    for (const char *edit : {"EDesignacao",
-                             "EEmail",
-                             "ETelefone",
-                             "ENome",
-                             "EMorada",
-                             "ECodigoPostal1",
-                             "ECodigoPostal2",
-                             "EDescricaoCodigoPostal",
-                             "ECC",
-                             "ESitProf",
-                             "EDesignacaoSocial",
-                             "ENIPC",
-                             "Eprodutos",
-                             "EAreaEnquadra",
-                             "EAreaEnquadra1",
-                             "EAreaEnquadra2",
-                             "MDP",
-                             "MCC",
-                             "MFC",
-                             "MMotiv1",
-                             "MDescProj1",
-                             "MAspRelev1",
-                             "MMotUtil1"})
+    for (const char *edit : {"EDesignacao", "EEmail", "ETelefone", "ENome", "EMorada", "ECodigoPostal1",
+                             "ECodigoPostal2", "EDescricaoCodigoPostal", "ECC", "ESitProf", "EDesignacaoSocial",
+                             "ENIPC", "Eprodutos", "EAreaEnquadra", "EAreaEnquadra1", "EAreaEnquadra2", "MDP",
+                             "MCC", "MFC", "MMotiv1", "MDescProj1", "MAspRelev1", "MMotUtil1"})
         v.setText(QString::fromLatin1(edit), QStringLiteral("Valor d'%1\r\ncom acentuação").arg(edit));
     v.setText(QStringLiteral("ENIF"), QStringLiteral("509000000"));
     for (const char *prefixo : {"CBAP", "CBAPa", "CBAPb"})
@@ -208,8 +189,8 @@ void TestStatements::clientBuilderOutput()
             v.setChecked(QString::fromLatin1(prefixo) + QString::number(i), i % 2 == 0);
     for (const char *flag : {"CBEC", "CBLoc", "CBNac", "CBInt"})
         v.setChecked(QString::fromLatin1(flag), true);
-    for (const char *numero : {"NBP1", "NBP2", "NBDU2", "NBMu01", "NBMu02", "NBMu03", "NBMu1", "NBMu2",
-                               "NBMu3", "NBPT1", "NBFFCP", "NBFFEB", "NBFFII", "ECapitalSocial"})
+    for (const char *numero : {"NBP1", "NBP2", "NBDU2", "NBMu01", "NBMu02", "NBMu03", "NBMu1", "NBMu2", "NBMu3",
+                               "NBPT1", "NBFFCP", "NBFFEB", "NBFFII", "ECapitalSocial"})
         v.setNumber(QString::fromLatin1(numero), 1234.5);
     v.setPosition(QStringLiteral("EFormaJuridica"), 3);
     v.setPosition(QStringLiteral("CBCAEPrincipal"), -1);
@@ -217,8 +198,7 @@ void TestStatements::clientBuilderOutput()
     v.setDate(QStringLiteral("EDataConstituicao"), QDate(2019, 3, 14));
     v.setDate(QStringLiteral("EDataInicioAtividade"), QDate());
     for (int r = 1; r <= 6; ++r) {
-        v.setText(QStringLiteral("LQ%1").arg(r),
-                  QStringLiteral("Linha número %1 com texto bem comprido").arg(r));
+        v.setText(QStringLiteral("LQ%1").arg(r), QStringLiteral("Linha número %1 com texto bem comprido").arg(r));
         for (int c = 0; c < 3; ++c)
             v.setNumber(QStringLiteral("NBNQ%1%2").arg(r).arg(c), r * 1000.25 + c);
     }
@@ -235,10 +215,9 @@ void TestStatements::clientBuilderOutput()
 
     const Familia f = familia ? Familia::Copia : Familia::Submissao;
     QStringList textos = todasInstrucoes(TipoCandidatura(tipo), v, QStringLiteral("509000000"), f);
-    textos << instrucaoDocumento(
-        QStringLiteral("509000000"), QStringLiteral("T006"), 2,
-        nomeGuardado(QStringLiteral("Curriculum Vitae do candidato"), 2, "/tmp/cv.pdf"),
-        pastaLocal(QStringLiteral("/tmp/d'a/cv.pdf")), f);
+    textos << instrucaoDocumento(QStringLiteral("509000000"), QStringLiteral("T006"), 2,
+                                 nomeGuardado(QStringLiteral("Curriculum Vitae do candidato"), 2, "/tmp/cv.pdf"),
+                                 pastaLocal(QStringLiteral("/tmp/d'a/cv.pdf")), f);
     QVERIFY(textos.size() >= 2);
     for (const QString &texto : textos) {
         const ParseResult r = parseStatement(texto);
