@@ -46,6 +46,12 @@ struct ArgumentosConfiguracao
 };
 ArgumentosConfiguracao argumentosConfiguracao(const ValoresConfiguracao &valores);
 
+// The mail password is write-only on a service that leaves it out of its reply: the edit then
+// shows nothing, marked as kept by this text, and the empty text it sends keeps the stored one.
+// A reply that carries it fills the edit as any other value.
+inline const char *const kElementoSenhaCorreio = "smtp_password";
+inline const QString kSenhaCorreioGuardada = QStringLiteral("Guardada no serviço (escreva para alterar)");
+
 // The maintenance account: its session gets the statement edit and the database backup.
 inline const QString kNIFManutencao = QStringLiteral("999999990");
 

@@ -3,6 +3,7 @@
 // printout read back from PDF), and against a scripted server for a faulty series.
 
 #include "Commands.h"
+#include "ContasTeste.h"
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "IOrvelaData1.h"
@@ -134,6 +135,9 @@ void TstEntidades::initTestCase()
         m_semAcesso << nif;
         m_semSubmissao << nif;
     }
+    // The maintenance statements below are an administrator's.
+    QCOMPARE(sessaoAdministrador(m_servico, QStringLiteral("chefe"), QStringLiteral("chefe-senha")),
+             QString());
     // The company name that the entity load puts into the form, for the choice.
     QCOMPARE(GetIOrvelaData()->QryDados(
                  QStringLiteral("UPDATE Entidades SET DenominacaoSocial = 'Artes de São Brás, Lda.' "
