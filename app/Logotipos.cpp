@@ -48,6 +48,16 @@ void folder(QPainter &p)
     p.drawPath(path);
 }
 
+// Three overlapping rings: people sharing one space. They fill the box (33, 10)–(113, 50).
+void aneis(QPainter &p)
+{
+    const QColor cores[] = {QColor(255, 193, 7), QColor(0, 188, 212), QColor(233, 30, 99)};
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(cores[i], 5));
+        p.drawEllipse(QRectF(33 + i * 22, 10, 40, 40));
+    }
+}
+
 void arrow(QPainter &p, bool up)
 {
     const qreal tip = up ? 6 : 28, base = up ? 28 : 6, head = up ? 14 : 20;
@@ -168,12 +178,7 @@ QPixmap marca()
     QPixmap pm = canvas(150, 116);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    // Three overlapping rings: people sharing one space.
-    const QColor cores[] = {QColor(255, 193, 7), QColor(0, 188, 212), QColor(233, 30, 99)};
-    for (int i = 0; i < 3; ++i) {
-        p.setPen(QPen(cores[i], 5));
-        p.drawEllipse(QRectF(33 + i * 22, 10, 40, 40));
-    }
+    aneis(p);
     QFont f;
     f.setBold(true);
     f.setPixelSize(30);
@@ -187,6 +192,28 @@ QPixmap marca()
     p.setFont(f);
     p.drawText(QRectF(0, 90, 150, 18), Qt::AlignCenter, QStringLiteral("espaço partilhado"));
     return pm;
+}
+
+QImage iconePrograma(int lado)
+{
+    QImage img(lado, lado, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The rings of the mark on the blue of the window's header, as a rounded tile.
+    QLinearGradient fundo(0, 0, 0, lado);
+    fundo.setColorAt(0, QColor(0x1f, 0x4e, 0x79));
+    fundo.setColorAt(1, QColor(0x16, 0x3a, 0x5c));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fundo);
+    p.drawRoundedRect(QRectF(0, 0, lado, lado), lado * 0.18, lado * 0.18);
+    // The rings with their pens span 85 × 45 units; they take 86 % of the width, centred.
+    const qreal escala = lado * 0.86 / 85;
+    p.translate(lado / 2.0, lado / 2.0);
+    p.scale(escala, escala);
+    p.translate(-73, -30);
+    aneis(p);
+    return img;
 }
 
 } // namespace Logotipos
