@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QVariant>
 
@@ -25,6 +26,8 @@ bool soLeitura(const QWidget *w)
 class EstiloSoLeitura : public QProxyStyle
 {
 public:
+    using QProxyStyle::QProxyStyle;
+
     void drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPainter *p,
                        const QWidget *w) const override
     {
@@ -66,7 +69,8 @@ QStyle *estiloSoLeitura()
 {
     static QPointer<QStyle> estilo;
     if (!estilo) {
-        estilo = new EstiloSoLeitura;
+        // Over the style the program runs with (a -style option included), not the default.
+        estilo = new EstiloSoLeitura(QStyleFactory::create(QApplication::style()->name()));
         estilo->setParent(qApp);
     }
     return estilo;
