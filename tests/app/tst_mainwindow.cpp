@@ -7,6 +7,7 @@
 #include "Endpoints.h"
 #include "LeituraConfiguracao.h"
 #include "ProgramaTeste.h"
+#include "RotuloElidido.h"
 #include "SaveStateHelper.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -67,6 +70,47 @@ void preenche(TFVestralOrvela &w)
     w.LInfo->setText(QStringLiteral("info"));
 }
 
+// The colour most of the widget is painted in: its background.
+QRgb fundo(QWidget *w)
+{
+    const QImage imagem = w->grab().toImage();
+    QHash<QRgb, int> contagem;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            ++contagem[imagem.pixel(x, y) & 0xFFFFFF];
+    QRgb maior = 0;
+    int vezes = -1;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        if (it.value() > vezes) {
+            maior = it.key();
+            vezes = it.value();
+        }
+    return maior;
+}
+
+// The pixels of the outer ring of an image, where a focus frame is drawn (the selection of
+// a text the focus brings is no frame).
+QList<QRgb> moldura(const QImage &imagem)
+{
+    constexpr int kLargura = 3;
+    QList<QRgb> anel;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            if (x < kLargura || y < kLargura || x >= imagem.width() - kLargura ||
+                y >= imagem.height() - kLargura)
+                anel << imagem.pixel(x, y);
+    return anel;
+}
+
+// Brings the pages that hold `w` to the front, so that it can take the focus.
+void mostraPaginaDe(QWidget *w)
+{
+    for (QWidget *p = w; p && p->parentWidget(); p = p->parentWidget())
+        if (auto *pilha = qobject_cast<QStackedWidget *>(p->parentWidget()))
+            if (auto *separadores = qobject_cast<QTabWidget *>(pilha->parentWidget()))
+                separadores->setCurrentWidget(p);
+}
+
 } // namespace
 
 class TstMainWindow : public QObject
@@ -93,6 +137,9 @@ private slots:
     void clearByKind();
     void newCommandAsks();
     void readOnlyByKind();
+    void readOnlyLooksReadOnly_data();
+    void readOnlyLooksReadOnly();
+    void longEntityNameIsElided();
     void closingAsksApplicantsOnly_data();
     void closingAsksApplicantsOnly();
     void applicantType_data();
@@ -327,6 +374,85 @@ void TstMainWindow::readOnlyByKind()
     QVERIFY(w->RGEmp->isEnabled());
     QVERIFY(w->BS1->isEnabled());
     QVERIFY(w->GEntidadesEstruturaSociataria->editTriggers() != QAbstractItemView::NoEditTriggers);
+}
+
+void TstMainWindow::readOnlyLooksReadOnly_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::newRow("edit") << "ENome";
+    QTest::newRow("number box") << "ECapitalSocial";
+    QTest::newRow("date box") << "EDataConstituicao";
+    QTest::newRow("memo") << "MDP";
+}
+
+// A back-office form must not look as if it could be typed in: no white field, no focus
+// frame; an applicant's form keeps the look of an edit.
+void TstMainWindow::readOnlyLooksReadOnly()
+{
+    QFETCH(QString, campo);
+    auto w = novaJanela();
+    w->PBTipo->setCurrentIndex(0);
+    w->RGEmp->setChecked(true);
+    w->resize(1280, 900);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto *c = w->findChild<QWidget *>(campo);
+    QVERIFY(c);
+    mostraPaginaDe(c);
+    QTRY_VERIFY(c->isVisible());
+    const QRgb branco = c->palette().color(QPalette::Base).rgb() & 0xFFFFFF;
+    const QRgb janela = c->palette().color(QPalette::Window).rgb() & 0xFFFFFF;
+    QVERIFY(branco != janela);
+    QCOMPARE(fundo(c), branco);
+
+    w->SoLeitura(true);
+    QCOMPARE(fundo(c), janela);
+    auto focado = [c] {
+        return c == QApplication::focusWidget() || c->isAncestorOf(QApplication::focusWidget());
+    };
+    c->clearFocus();
+    QTRY_VERIFY(!focado());
+    const QImage semFoco = c->grab().toImage();
+    c->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(focado());
+    QCOMPARE(moldura(c->grab().toImage()), moldura(semFoco));
+
+    w->SoLeitura(false);
+    QCOMPARE(fundo(c), branco);
+}
+
+// A long name stays on its line, ends in "…" where the space ends, and is whole in the
+// tooltip and in the label's text.
+void TstMainWindow::longEntityNameIsElided()
+{
+    auto w = novaJanela();
+    w->resize(1280, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *rotulo = qobject_cast<RotuloElidido *>(w->LEntidade);
+    QVERIFY(rotulo);
+    const int larguraMinima = w->minimumSizeHint().width();
+    QString nome;
+    for (int i = 0; i < 12; ++i)
+        nome += QStringLiteral("Associação Cultural e Recreativa dos Amigos da Música de Vestral ");
+    nome = nome.trimmed();
+    w->LEntidade->setText(nome);
+    w->LEntidade->repaint();
+    QApplication::processEvents();
+    QCOMPARE(w->LEntidade->text(), nome);
+    QCOMPARE(w->LEntidade->toolTip(), nome);
+    const QString mostrado = rotulo->textoMostrado();
+    QVERIFY2(mostrado.endsWith(QChar(0x2026)) && mostrado.size() < nome.size(), qPrintable(mostrado));
+    QVERIFY(w->LEntidade->fontMetrics().horizontalAdvance(mostrado) <= w->LEntidade->contentsRect().width());
+    // One line, and the window is not made wider by it.
+    QVERIFY(w->LEntidade->height() < 2 * w->LEntidade->fontMetrics().height());
+    QCOMPARE(w->minimumSizeHint().width(), larguraMinima);
+    QCOMPARE(w->width(), 1280);
+
+    // A short name shows whole.
+    w->LEntidade->setText(QStringLiteral("Oficina"));
+    QCOMPARE(rotulo->textoMostrado(), QStringLiteral("Oficina"));
 }
 
 void TstMainWindow::closingAsksApplicantsOnly_data()

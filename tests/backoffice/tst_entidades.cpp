@@ -102,6 +102,7 @@ private slots:
     void listOrderCountFiltersAndSearch();
     void choiceLoadsTheEntity();
     void closingWithoutChoiceLoadsNothing();
+    void filterHandlersByName();
     void printoutHoldsTheFilteredRows();
     void faultySeries_data();
     void faultySeries();
@@ -282,6 +283,33 @@ void TstEntidades::choiceLoadsTheEntity()
     });
     QCOMPARE(w->LContribuinte->text(), m_todos.at(5));
     QCOMPARE(w->ENIF->text(), m_todos.at(5));
+}
+
+// Each filter button has its handler under its own name, and that handler filters.
+void TstEntidades::filterHandlersByName()
+{
+    auto w = janelaBackOffice();
+    abreLista(*w, [&](TFEntidades &f) {
+        const struct
+        {
+            QRadioButton *radio;
+            void (TFEntidades::*handler)();
+            QStringList esperado;
+        } casos[] = {{f.RBSA, &TFEntidades::RBSAChange, m_semAcesso},
+                     {f.RBSS, &TFEntidades::RBSSChange, m_semSubmissao},
+                     {f.RBT, &TFEntidades::RBTChange, m_todos}};
+        for (const auto &c : casos) {
+            {
+                // The mark moves without its signal: only the handler filters.
+                const QSignalBlocker semSinal(c.radio);
+                c.radio->setChecked(true);
+            }
+            (f.*c.handler)();
+            QCOMPARE(nifsVisiveis(*f.CLSEntidades), c.esperado);
+            QCOMPARE(f.LTotalRegistos->text(),
+                     QStringLiteral("Total de registos : %1").arg(c.esperado.size()));
+        }
+    });
 }
 
 void TstEntidades::closingWithoutChoiceLoadsNothing()
