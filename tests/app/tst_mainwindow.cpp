@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -750,6 +751,14 @@ void TstMainWindow::pasteKeepsTheAllowedCharacters_data()
                                                           << ""
                                                           << "+351 912 345 678"
                                                           << "" << 12;
+    QTest::newRow("international telephone into the registration's") << "FCriaEntidades/ETelefone"
+                                                                     << ""
+                                                                     << "+351 912 345 678"
+                                                                     << "" << 12;
+    QTest::newRow("registration's telephone with blanks") << "FCriaEntidades/ETelefone"
+                                                          << ""
+                                                          << "912 345 678"
+                                                          << "912345678" << 0;
     QTest::newRow("NIF with dots and a digit too many") << "ENIF"
                                                         << ""
                                                         << "12.345.678.901"
@@ -775,7 +784,11 @@ void TstMainWindow::pasteKeepsTheAllowedCharacters()
     QFETCH(QString, esperado);
     QFETCH(int, ficaria);
     auto w = novaJanela();
-    auto *edit = w->findChild<QLineEdit *>(campo);
+    // "window/edit" for an edit of one of the dialogs.
+    QObject *janela = w.get();
+    if (campo.contains(u'/')) janela = w->findChild<QDialog *>(campo.section(u'/', 0, 0));
+    QVERIFY(janela);
+    auto *edit = janela->findChild<QLineEdit *>(campo.section(u'/', -1));
     QVERIFY(edit);
     const bool seleciona = antes.endsWith(u'|');
     edit->setText(seleciona ? antes.chopped(1) : antes);
