@@ -1,6 +1,7 @@
 #include "Logotipos.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -136,10 +137,39 @@ QPixmap icone(Icone which)
     return pm;
 }
 
-QPixmap brasao()
+void textoEmContorno(QPainter &p, const QRectF &rect, int alinhamento, const QFont &fonte,
+                     const QString &texto, const QColor &cor)
 {
-    QPixmap pm = canvas(96, 116);
-    QPainter p(&pm);
+    const QFontMetricsF metricas(fonte);
+    const QStringList linhas = texto.split(QLatin1Char('\n'));
+    const double altura = metricas.height() * linhas.size();
+    double y = rect.top();
+    if (alinhamento & Qt::AlignVCenter)
+        y = rect.center().y() - altura / 2;
+    else if (alinhamento & Qt::AlignBottom)
+        y = rect.bottom() - altura;
+    QPainterPath caminho;
+    for (const QString &linha : linhas) {
+        const double largura = metricas.horizontalAdvance(linha);
+        double x = rect.left();
+        if (alinhamento & Qt::AlignHCenter)
+            x = rect.center().x() - largura / 2;
+        else if (alinhamento & Qt::AlignRight)
+            x = rect.right() - largura;
+        caminho.addText(QPointF(x, y + metricas.ascent()), fonte, linha);
+        y += metricas.height();
+    }
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(cor);
+    p.drawPath(caminho);
+    p.restore();
+}
+
+QPicture brasaoDesenho()
+{
+    QPicture picture;
+    QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shield;
     shield.moveTo(8, 8);
@@ -153,6 +183,7 @@ QPixmap brasao()
     p.drawPath(shield);
     // A river and a tower: the town on its water.
     p.setPen(QPen(QColor(255, 255, 255), 3));
+    p.setBrush(Qt::NoBrush);
     p.drawLine(QPointF(22, 78), QPointF(74, 78));
     p.drawArc(QRectF(20, 82, 18, 8), 0, 180 * 16);
     p.drawArc(QRectF(39, 82, 18, 8), 0, 180 * 16);
@@ -167,31 +198,57 @@ QPixmap brasao()
     QFont f;
     f.setBold(true);
     f.setPixelSize(13);
-    p.setFont(f);
-    p.setPen(QColor(255, 255, 255));
-    p.drawText(QRectF(8, 10, 80, 18), Qt::AlignCenter, QStringLiteral("VESTRAL"));
-    return pm;
+    textoEmContorno(p, QRectF(8, 10, 80, 18), Qt::AlignCenter, f, QStringLiteral("VESTRAL"), Qt::white);
+    p.end();
+    picture.setBoundingRect(QRect(0, 0, 96, 116));
+    return picture;
 }
 
-QPixmap marca()
+QPicture marcaDesenho(const QColor &claro)
 {
-    QPixmap pm = canvas(150, 116);
-    QPainter p(&pm);
+    QPicture picture;
+    QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     aneis(p);
     QFont f;
     f.setBold(true);
     f.setPixelSize(30);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    p.setFont(f);
-    p.setPen(QColor(255, 255, 255));
-    p.drawText(QRectF(0, 56, 150, 36), Qt::AlignCenter, QStringLiteral("ORVELA"));
+    textoEmContorno(p, QRectF(0, 56, 150, 36), Qt::AlignCenter, f, QStringLiteral("ORVELA"), claro);
     f.setPixelSize(11);
     f.setBold(false);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    p.setFont(f);
-    p.drawText(QRectF(0, 90, 150, 18), Qt::AlignCenter, QStringLiteral("espaço partilhado"));
+    textoEmContorno(p, QRectF(0, 90, 150, 18), Qt::AlignCenter, f, QStringLiteral("espaço partilhado"),
+                    claro);
+    p.end();
+    picture.setBoundingRect(QRect(0, 0, 150, 116));
+    return picture;
+}
+
+namespace {
+
+QPixmap pinta(const QPicture &desenho)
+{
+    QPixmap pm = canvas(desenho.boundingRect().width(), desenho.boundingRect().height());
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A picture replays scaled from its own resolution to the device's.
+    p.scale(double(desenho.logicalDpiX()) / pm.logicalDpiX(),
+            double(desenho.logicalDpiY()) / pm.logicalDpiY());
+    p.drawPicture(0, 0, desenho);
     return pm;
+}
+
+} // namespace
+
+QPixmap brasao()
+{
+    return pinta(brasaoDesenho());
+}
+
+QPixmap marca()
+{
+    return pinta(marcaDesenho());
 }
 
 QImage iconePrograma(int lado)

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -33,6 +34,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
@@ -159,6 +161,8 @@ private slots:
     void everyVisibleTabHasItsPlace();
     void pasteKeepsTheAllowedCharacters_data();
     void pasteKeepsTheAllowedCharacters();
+    void numberBoxRefusesWhatIsNotANumber_data();
+    void numberBoxRefusesWhatIsNotANumber();
     void emptyDateBoxStartsToday();
     void errorPanelReopensWithItsEntries();
     void sessionButtonColoursTheCaption();
@@ -848,39 +852,198 @@ void TstMainWindow::everyVisibleTabHasItsPlace()
 void TstMainWindow::pasteKeepsTheAllowedCharacters_data()
 {
     QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("antes"); // selected whole when it ends in "|"
     QTest::addColumn<QString>("colado");
     QTest::addColumn<QString>("esperado");
+    QTest::addColumn<int>("ficaria"); // the refused length, 0 when the paste is taken
     QTest::newRow("NIF with blanks") << "ENIF"
+                                     << ""
                                      << "123 456 789"
-                                     << "123456789";
-    QTest::newRow("NIF with dots, cut to its length") << "ENIF"
-                                                      << "12.345.678.901"
-                                                      << "123456789";
+                                     << "123456789" << 0;
     QTest::newRow("postal code") << "ECodigoPostal1"
+                                 << ""
                                  << "4 000"
-                                 << "4000";
+                                 << "4000" << 0;
     QTest::newRow("nothing allowed") << "ENIF"
+                                     << ""
                                      << "abc"
-                                     << "";
+                                     << "" << 0;
+    QTest::newRow("over a selected whole value") << "ENIF"
+                                                 << "111111111|"
+                                                 << "123 456 789"
+                                                 << "123456789" << 0;
+    // Too long once filtered: refused whole, never cut to the field's length.
+    QTest::newRow("international telephone into the NIF") << "ENIF"
+                                                          << ""
+                                                          << "+351 912 345 678"
+                                                          << "" << 12;
+    QTest::newRow("international telephone into the registration's") << "FCriaEntidades/ETelefone"
+                                                                     << ""
+                                                                     << "+351 912 345 678"
+                                                                     << "" << 12;
+    QTest::newRow("registration's telephone with blanks") << "FCriaEntidades/ETelefone"
+                                                          << ""
+                                                          << "912 345 678"
+                                                          << "912345678" << 0;
+    QTest::newRow("NIF with dots and a digit too many") << "ENIF"
+                                                        << ""
+                                                        << "12.345.678.901"
+                                                        << "" << 11;
+    QTest::newRow("after what is there") << "ENIF"
+                                         << "12345"
+                                         << "6789 0"
+                                         << "12345" << 10;
+    // An edit with a length limit and no filter.
+    QTest::newRow("e-mail that fits") << "EEmail"
+                                      << ""
+                                      << "ana@exemplo.pt"
+                                      << "ana@exemplo.pt" << 0;
+    QTest::newRow("e-mail too long") << "EEmail"
+                                     << "a@" << QString(49, u'x') + QStringLiteral(".pt") << "a@" << 54;
 }
 
 void TstMainWindow::pasteKeepsTheAllowedCharacters()
 {
     QFETCH(QString, campo);
+    QFETCH(QString, antes);
     QFETCH(QString, colado);
     QFETCH(QString, esperado);
+    QFETCH(int, ficaria);
     auto w = novaJanela();
-    auto *edit = w->findChild<QLineEdit *>(campo);
+    // "window/edit" for an edit of one of the dialogs.
+    QObject *janela = w.get();
+    if (campo.contains(u'/')) janela = w->findChild<QDialog *>(campo.section(u'/', 0, 0));
+    QVERIFY(janela);
+    auto *edit = janela->findChild<QLineEdit *>(campo.section(u'/', -1));
     QVERIFY(edit);
+    const bool seleciona = antes.endsWith(u'|');
+    edit->setText(seleciona ? antes.chopped(1) : antes);
+    if (seleciona) edit->selectAll();
+    QToolTip::hideText();
     QGuiApplication::clipboard()->setText(colado);
     edit->setFocus();
     QTest::keySequence(edit, QKeySequence::Paste);
     QCOMPARE(edit->text(), esperado);
+    if (ficaria > 0) {
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), textoColagemRecusada(ficaria, edit->maxLength()));
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("Não colado: o campo aceita no máximo %1 caracteres e ficaria com %2.")
+                     .arg(edit->maxLength())
+                     .arg(ficaria));
+    } else {
+        QVERIFY(!QToolTip::isVisible());
+    }
+    if (campo == QLatin1String("EEmail")) return;
     // Typed characters outside the set are still refused; texts set by the program stay.
+    edit->setText(esperado);
     QTest::keyClicks(edit, QStringLiteral("x"));
     QCOMPARE(edit->text(), esperado);
     edit->setText(QStringLiteral("../x"));
     QCOMPARE(edit->text(), QStringLiteral("../x"));
+}
+
+// A number box never changes a magnitude without a word: under a "." locale "7500,25" is
+// 7500.25 (one separator and two digits can only be decimals); a text that is not a number
+// in range is refused, the box keeps its value and shows a red frame and the reason.
+void TstMainWindow::numberBoxRefusesWhatIsNotANumber_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<bool>("recusado");
+    const struct
+    {
+        const char *locale, *digitado;
+        double valor;
+        bool recusado;
+    } casos[] = {
+        {"en_US", "7500,25", 7500.25, false},
+        {"en_US", "7500.25", 7500.25, false},
+        {"en_US", "1,234.5", 1234.5, false},
+        {"en_US", "12,34,567", 100, true},
+        {"en_US", "7500,255", 100, true},
+        {"en_US", "75OO", 100, true},
+        {"en_US", "2000000000", 100, true},
+        {"en_US", "-5", 100, true},
+        {"en_US", "", 100, true},
+        {"pt_PT", "7500,25", 7500.25, false},
+        {"pt_PT", "7500.25", 7500.25, false},
+        {"pt_PT", "7.500,25", 7500.25, false},
+        {"pt_PT", "1.234", 100, true},
+        {"C", "7500,25", 7500.25, false},
+    };
+    for (const auto &c : casos)
+        QTest::addRow("%s \"%s\"", c.locale, c.digitado)
+            << c.locale << QString::fromUtf8(c.digitado) << c.valor << c.recusado;
+}
+
+void TstMainWindow::numberBoxRefusesWhatIsNotANumber()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, digitado);
+    QFETCH(double, valor);
+    QFETCH(bool, recusado);
+    const QLocale antes;
+    QLocale::setDefault(QLocale(locale));
+    const auto repoe = qScopeGuard([&] { QLocale::setDefault(antes); });
+    QWidget janela;
+    auto *box = new NumberBox(&janela);
+    auto *outro = new QLineEdit(&janela);
+    outro->move(0, 40);
+    box->setDecimals(2);
+    box->setRange(0, 1000000000);
+    box->setToolTip(QStringLiteral("Investimento"));
+    box->setNumber(100);
+    janela.show();
+    janela.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&janela));
+
+    // Left with Enter.
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, digitado);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->value(), valor);
+    QCOMPARE(box->recusou(), recusado);
+    if (recusado) {
+        QVERIFY(box->toolTip().startsWith(QStringLiteral("Valor recusado: ")));
+        QVERIFY(box->toolTip().endsWith(QStringLiteral(" Mantém-se o valor anterior.")));
+        QVERIFY(!box->styleSheet().isEmpty());
+        // The box shows its value again, not the refused text, and the mark stays while
+        // the box is only passed through.
+        QCOMPARE(box->text(), box->textFromValue(100));
+        outro->setFocus();
+        box->setFocus();
+        outro->setFocus();
+        QVERIFY(box->recusou());
+    } else {
+        QCOMPARE(box->toolTip(), QStringLiteral("Investimento"));
+        QVERIFY(box->styleSheet().isEmpty());
+    }
+
+    // Left with Tab: the same reading.
+    box->setNumber(100);
+    QVERIFY(!box->recusou());
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, digitado);
+    outro->setFocus();
+    QCOMPARE(box->value(), valor);
+    QCOMPARE(box->recusou(), recusado);
+
+    // A number accepted afterwards takes the mark away.
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, QStringLiteral("42"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->value(), 42.0);
+    QVERIFY(!box->recusou());
+    QCOMPARE(box->toolTip(), QStringLiteral("Investimento"));
+    QVERIFY(box->styleSheet().isEmpty());
 }
 
 void TstMainWindow::emptyDateBoxStartsToday()
