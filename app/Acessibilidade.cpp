@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -781,7 +782,9 @@ void prepara(TFVestralOrvela &j)
     j.ListBox15->installEventFilter(new ListaErros(j));
     QObject::connect(j.Image5, &ImageButton::clicked, &j, [&j] { anunciaValidacao(j); });
     // The window fits the screen it opens on (at 150 % or 200 % the drawn size may not).
-    if (QScreen *ecra = j.screen()) j.resize(j.size().boundedTo(ecra->availableGeometry().size()));
+    // (Not on the offscreen platform: its fixed screen is no screen a user sees.)
+    if (QScreen *ecra = j.screen(); ecra && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        j.resize(j.size().boundedTo(ecra->availableGeometry().size()));
     // The window opens on the first choice to make: the applicant type.
     j.PBTipo->setFocus(Qt::OtherFocusReason);
 
