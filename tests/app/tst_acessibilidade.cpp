@@ -644,12 +644,9 @@ void TstAcessibilidade::caminhoSoComTeclado()
 {
     QTemporaryDir pasta;
     auto w = janela();
-    w->Image3->setFocus(Qt::TabFocusReason);
     auto tab = [] { QTest::keyClick(foco(), Qt::Key_Tab); };
     auto escreve = [](const QString &texto) { QTest::keyClicks(foco(), texto); };
-    while (donoDoFoco() != w->PBTipo && donoDoFoco() != nullptr)
-        tab();
-    QCOMPARE(donoDoFoco(), w->PBTipo);
+    QCOMPARE(donoDoFoco(), w->PBTipo); // the window opens on the applicant type
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(foco(), Qt::Key_Down);
     QCOMPARE(w->PBTipo->currentIndex(), 2);
