@@ -85,11 +85,11 @@ std::string originOf(const QString &url)
 } // namespace
 
 // One gSOAP context whose socket (and TLS session) stays open between calls.
-class KeptConnection
+class ServiceConnection
 {
 public:
-    KeptConnection() { initRuntime(); }
-    ~KeptConnection()
+    ServiceConnection() { initRuntime(); }
+    ~ServiceConnection()
     {
         {
             std::lock_guard state(m_stateMutex);
@@ -114,6 +114,7 @@ private:
     void watchIdle();
 
     static SOAP_SOCKET openHook(struct soap *soap, const char *endpoint, const char *host, int port);
+    static int closeHook(struct soap *soap);
     static int pollHook(struct soap *soap);
     static int sendHook(struct soap *soap, const char *bytes, size_t size);
     static size_t recvHook(struct soap *soap, char *bytes, size_t size);
@@ -122,10 +123,16 @@ private:
     std::mutex m_callMutex; // one exchange at a time
     struct soap *m_soap = nullptr;
     SOAP_SOCKET (*m_open)(struct soap *, const char *, const char *, int) = nullptr;
+    int (*m_close)(struct soap *) = nullptr;
     int (*m_send)(struct soap *, const char *, size_t) = nullptr;
     size_t (*m_recv)(struct soap *, char *, size_t) = nullptr;
     int (*m_parseHeader)(struct soap *, const char *, const char *) = nullptr;
     bool m_tlsReady = false;
+    // The TLS session of the last connection, resumed by the next one to the same server
+    // (one round trip less, and no new key exchange).
+    SSL_SESSION *m_tlsSession = nullptr;
+    std::string m_tlsSessionHost;
+    int m_tlsSessionPort = 0;
     QByteArray m_tlsKey; // the extra CA file (name and contents) the TLS set-up was made with
     std::string m_origin;
     std::string m_cookieLine;
@@ -144,15 +151,17 @@ private:
     Clock::time_point m_lastUse;
 };
 
-void KeptConnection::newContext()
+void ServiceConnection::newContext()
 {
     m_soap = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_DEFAULT | SOAP_IO_KEEPALIVE);
     m_soap->user = this;
     m_open = m_soap->fopen;
+    m_close = m_soap->fclose;
     m_send = m_soap->fsend;
     m_recv = m_soap->frecv;
     m_parseHeader = m_soap->fparsehdr;
     m_soap->fopen = openHook;
+    m_soap->fclose = closeHook;
     m_soap->fpoll = pollHook;
     m_soap->fsend = sendHook;
     m_soap->frecv = recvHook;
@@ -162,29 +171,32 @@ void KeptConnection::newContext()
     m_origin.clear();
 }
 
-void KeptConnection::freeContext()
+void ServiceConnection::freeContext()
 {
     if (!m_soap) return;
     soap_force_closesock(m_soap);
     release();
     soap_free(m_soap);
     m_soap = nullptr;
+    if (m_tlsSession) SSL_SESSION_free(m_tlsSession);
+    m_tlsSession = nullptr;
 }
 
-void KeptConnection::release()
+void ServiceConnection::release()
 {
     soap_clr_mime(m_soap);
     soap_destroy(m_soap);
     soap_end(m_soap);
 }
 
-void KeptConnection::closeSocket()
+void ServiceConnection::closeSocket()
 {
     if (soap_valid_socket(m_soap->socket)) soap_force_closesock(m_soap);
     m_soap->error = SOAP_OK;
 }
 
-void KeptConnection::prepare(const QString &url, const TransportTimeouts &timeouts, const QByteArray &cookie)
+void ServiceConnection::prepare(const QString &url, const TransportTimeouts &timeouts,
+                                const QByteArray &cookie)
 {
     if (!m_soap) newContext();
     const bool tls = url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
@@ -216,6 +228,9 @@ void KeptConnection::prepare(const QString &url, const TransportTimeouts &timeou
             }
             m_tlsReady = true;
             m_tlsKey = key;
+            // gSOAP turns session tickets off, and with them the resumption of TLS 1.3
+            // sessions.
+            SSL_CTX_clear_options(m_soap->ctx, SSL_OP_NO_TICKET);
         }
     }
 
@@ -243,15 +258,24 @@ void KeptConnection::prepare(const QString &url, const TransportTimeouts &timeou
     m_replyCookies.clear();
 }
 
-QList<QByteArray> KeptConnection::exchange(const QString &url, const TransportTimeouts &timeouts,
-                                           const QByteArray &cookie, const SoapTransport::Exchange &call)
+QList<QByteArray> ServiceConnection::exchange(const QString &url, const TransportTimeouts &timeouts,
+                                              const QByteArray &cookie, const SoapTransport::Exchange &call)
 {
     std::lock_guard lock(m_callMutex);
     ++callCount;
     const std::string address = url.toStdString();
     for (int attempt = 1;; ++attempt) {
         prepare(url, timeouts, cookie);
-        const int rc = call(m_soap, address.c_str());
+        int rc;
+        try {
+            rc = call(m_soap, address.c_str());
+        } catch (...) {
+            // What the reply carried was wrong (a missing attachment): the exchange itself
+            // ended, so the connection stays; what it left on the context goes.
+            release();
+            markUsed();
+            throw;
+        }
         const QList<QByteArray> cookies = m_replyCookies;
         if (rc == SOAP_OK) {
             release();
@@ -273,7 +297,7 @@ QList<QByteArray> KeptConnection::exchange(const QString &url, const TransportTi
     }
 }
 
-QString KeptConnection::failureText(const QString &url) const
+QString ServiceConnection::failureText(const QString &url) const
 {
     const QString host = QUrl(url).host();
     if (t_certificateError != X509_V_OK && m_opened)
@@ -287,7 +311,7 @@ QString KeptConnection::failureText(const QString &url) const
     return text;
 }
 
-void KeptConnection::markUsed()
+void ServiceConnection::markUsed()
 {
     {
         std::lock_guard state(m_stateMutex);
@@ -298,7 +322,7 @@ void KeptConnection::markUsed()
     m_wake.notify_all();
 }
 
-void KeptConnection::watchIdle()
+void ServiceConnection::watchIdle()
 {
     std::unique_lock state(m_stateMutex);
     while (!m_stopping) {
@@ -322,21 +346,50 @@ void KeptConnection::watchIdle()
     }
 }
 
-SOAP_SOCKET KeptConnection::openHook(struct soap *soap, const char *endpoint, const char *host, int port)
+SOAP_SOCKET ServiceConnection::openHook(struct soap *soap, const char *endpoint, const char *host, int port)
 {
-    auto *self = static_cast<KeptConnection *>(soap->user);
+    auto *self = static_cast<ServiceConnection *>(soap->user);
     self->m_opened = true;
     ++connectionCount;
     t_certificateError = X509_V_OK;
+    if (self->m_tlsSession && self->m_tlsSessionHost == host && self->m_tlsSessionPort == port) {
+        // gSOAP offers the session in its handshake and frees it.
+        if (soap->session) SSL_SESSION_free(soap->session);
+        soap->session = self->m_tlsSession;
+        SSL_SESSION_up_ref(soap->session);
+        soap_strcpy(soap->session_host, sizeof soap->session_host, host);
+        soap->session_port = port;
+    }
     const SOAP_SOCKET socket = self->m_open(soap, endpoint, host, port);
     if (soap_valid_socket(socket) && soap->ssl && SSL_session_reused(soap->ssl)) ++resumedCount;
     return socket;
 }
 
+int ServiceConnection::closeHook(struct soap *soap)
+{
+    auto *self = static_cast<ServiceConnection *>(soap->user);
+    if (soap->ssl) {
+        // A TLS connection dropped without its close_notify has its session marked as not
+        // to be resumed; say goodbye first.
+        SSL_shutdown(soap->ssl);
+        ERR_clear_error();
+        SSL_SESSION *session = SSL_get1_session(soap->ssl);
+        if (session && SSL_SESSION_is_resumable(session)) {
+            if (self->m_tlsSession) SSL_SESSION_free(self->m_tlsSession);
+            self->m_tlsSession = session;
+            self->m_tlsSessionHost = soap->host;
+            self->m_tlsSessionPort = soap->port;
+        } else if (session) {
+            SSL_SESSION_free(session);
+        }
+    }
+    return self->m_close(soap);
+}
+
 // Whether the kept socket may carry the next request: nothing to read between
 // calls means the service still holds its side. Over TLS a record without data
 // (a session ticket) may be waiting; the service's close or stray bytes end it.
-int KeptConnection::pollHook(struct soap *soap)
+int ServiceConnection::pollHook(struct soap *soap)
 {
     if (!soap_valid_socket(soap->socket)) return SOAP_EOF;
     pollfd p{soap->socket, POLLIN, 0};
@@ -357,17 +410,17 @@ int KeptConnection::pollHook(struct soap *soap)
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? SOAP_OK : SOAP_EOF;
 }
 
-int KeptConnection::sendHook(struct soap *soap, const char *bytes, size_t size)
+int ServiceConnection::sendHook(struct soap *soap, const char *bytes, size_t size)
 {
-    auto *self = static_cast<KeptConnection *>(soap->user);
+    auto *self = static_cast<ServiceConnection *>(soap->user);
     const int rc = self->m_send(soap, bytes, size);
     if (rc != SOAP_OK) self->m_sendFailed = true;
     return rc;
 }
 
-size_t KeptConnection::recvHook(struct soap *soap, char *bytes, size_t size)
+size_t ServiceConnection::recvHook(struct soap *soap, char *bytes, size_t size)
 {
-    auto *self = static_cast<KeptConnection *>(soap->user);
+    auto *self = static_cast<ServiceConnection *>(soap->user);
     const size_t n = self->m_recv(soap, bytes, size);
     if (n > 0) self->m_received = true;
     return n;
@@ -375,9 +428,9 @@ size_t KeptConnection::recvHook(struct soap *soap, char *bytes, size_t size)
 
 // Set-Cookie is kept for the caller (the session cookie); gSOAP's own cookie
 // handling never sees it, so nothing is sent back unless asked for.
-int KeptConnection::parseHeaderHook(struct soap *soap, const char *key, const char *value)
+int ServiceConnection::parseHeaderHook(struct soap *soap, const char *key, const char *value)
 {
-    auto *self = static_cast<KeptConnection *>(soap->user);
+    auto *self = static_cast<ServiceConnection *>(soap->user);
     if (!soap_tag_cmp(key, "Set-Cookie")) {
         self->m_replyCookies.append(QByteArray(value));
         return SOAP_OK;
@@ -385,9 +438,10 @@ int KeptConnection::parseHeaderHook(struct soap *soap, const char *key, const ch
     return self->m_parseHeader(soap, key, value);
 }
 
-SoapTransport::SoapTransport() : m_connection(std::make_shared<KeptConnection>()) {}
+SoapTransport::SoapTransport() : m_connection(std::make_shared<ServiceConnection>()) {}
 
-SoapTransport::SoapTransport(std::shared_ptr<KeptConnection> connection) : m_connection(std::move(connection))
+SoapTransport::SoapTransport(std::shared_ptr<ServiceConnection> connection)
+    : m_connection(std::move(connection))
 {
 }
 
@@ -402,13 +456,15 @@ void SoapTransport::exchange(const Exchange &call)
     m_replyCookies = cookies;
 }
 
-std::shared_ptr<KeptConnection> sharedConnection(const QString &name)
+std::shared_ptr<ServiceConnection> sharedConnection(const QString &name)
 {
     static std::mutex mutex;
-    static std::map<QString, std::shared_ptr<KeptConnection>> connections;
+    // Never destroyed: at the program's exit the TLS library may already be gone, and the
+    // system closes the sockets anyway.
+    static auto *connections = new std::map<QString, std::shared_ptr<ServiceConnection>>;
     std::lock_guard lock(mutex);
-    std::shared_ptr<KeptConnection> &connection = connections[name];
-    if (!connection) connection = std::make_shared<KeptConnection>();
+    std::shared_ptr<ServiceConnection> &connection = (*connections)[name];
+    if (!connection) connection = std::make_shared<ServiceConnection>();
     return connection;
 }
 

@@ -22,7 +22,7 @@
 #include <optional>
 
 struct soap;
-class KeptConnection;
+class ServiceConnection;
 
 class SoapTransport
 {
@@ -30,7 +30,7 @@ public:
     // A transport with a connection of its own (kept while the transport lives).
     SoapTransport();
     // A transport on a connection shared with other transports.
-    explicit SoapTransport(std::shared_ptr<KeptConnection> connection);
+    explicit SoapTransport(std::shared_ptr<ServiceConnection> connection);
     ~SoapTransport();
     SoapTransport(const SoapTransport &) = delete;
     SoapTransport &operator=(const SoapTransport &) = delete;
@@ -55,14 +55,14 @@ public:
     QList<QByteArray> replyCookies() const { return m_replyCookies; }
 
 private:
-    std::shared_ptr<KeptConnection> m_connection;
+    std::shared_ptr<ServiceConnection> m_connection;
     QString m_url;
     std::optional<TransportTimeouts> m_timeouts;
     QList<QByteArray> m_replyCookies;
 };
 
 // The connection that the proxies of interface `name` ("IOrvelaData", "IOrvela") share.
-std::shared_ptr<KeptConnection> sharedConnection(const QString &name);
+std::shared_ptr<ServiceConnection> sharedConnection(const QString &name);
 
 // How long a kept connection may stay idle before the client closes it (default
 // 5 s; the service closes its side after 15 s by default). Tests shorten it.

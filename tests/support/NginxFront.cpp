@@ -153,7 +153,7 @@ pid %1nginx.pid;
 error_log %1error.log warn;
 events { worker_connections 1024; }
 http {
-    log_format orvela '$connection $connection_requests $ssl_session_reused $status "$request"';
+    log_format orvela '$connection $connection_requests $ssl_session_reused $status "$request" $ssl_protocol $ssl_server_name';
     access_log %1access.log orvela;
     client_body_temp_path %1body;
     proxy_temp_path %1proxy;

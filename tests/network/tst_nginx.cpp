@@ -44,7 +44,7 @@ QByteArray dataReply(const QByteArray &operation, const QByteArray &result,
 
 } // namespace
 
-class TstNetwork : public QObject
+class TstNginx : public QObject
 {
     Q_OBJECT
 private slots:
@@ -67,7 +67,7 @@ private:
     QTemporaryDir m_pasta;
 };
 
-void TstNetwork::writeIni(const QString &extraCa)
+void TstNginx::writeIni(const QString &extraCa)
 {
     QFile ini(QDir(m_programa->path()).filePath(QStringLiteral("Orvela.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -75,7 +75,7 @@ void TstNetwork::writeIni(const QString &extraCa)
     if (!extraCa.isEmpty()) ini.write("[tls]\nextra_ca=" + extraCa.toUtf8() + "\n");
 }
 
-void TstNetwork::initTestCase()
+void TstNginx::initTestCase()
 {
     Dialogs::setScripted(true);
     m_programa = std::make_unique<ProgramaTeste>(QStringLiteral("Local.cfg"));
@@ -89,14 +89,14 @@ void TstNetwork::initTestCase()
     }
 }
 
-void TstNetwork::init()
+void TstNginx::init()
 {
     Dialogs::clearScript();
     setKeptConnectionIdleMs(5000);
     writeIni(m_nginx.caFile());
 }
 
-void TstNetwork::cleanupTestCase()
+void TstNginx::cleanupTestCase()
 {
     QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Orvela/") +
          kNif)
@@ -105,7 +105,7 @@ void TstNetwork::cleanupTestCase()
     m_programa.reset();
 }
 
-void TstNetwork::wholeRoadThroughNginxWithTls()
+void TstNginx::wholeRoadThroughNginxWithTls()
 {
     const NginxFront::Traffic antes = m_nginx.traffic();
     const TransportCounters inicio = transportCounters();
@@ -123,7 +123,8 @@ void TstNetwork::wholeRoadThroughNginxWithTls()
     Dialogs::setNextAnswer(Dialogs::Answer::No); // no server copy, no file
     w1->LInfo->clear();
     w1->Submeter();
-    QVERIFY2(w1->LInfo->text().startsWith(kNif), qPrintable(Dialogs::shownTexts().join('\n')));
+    QVERIFY2(w1->LInfo->text().startsWith(QStringLiteral("Submissão efetuada pelo utilizador: ") + kNif),
+             qPrintable(w1->LInfo->text() + " / " + Dialogs::shownTexts().join(" / ")));
 
     // The import brings the application and its documents back.
     auto w2 = janelaComSessao(kNif, kSenha);
@@ -164,7 +165,7 @@ void TstNetwork::wholeRoadThroughNginxWithTls()
     QVERIFY(fim.connections - inicio.connections <= quint64(ligacoes));
 }
 
-void TstNetwork::tlsSessionResumedOnReconnect()
+void TstNginx::tlsSessionResumedOnReconnect()
 {
     setKeptConnectionIdleMs(100);
     GetIOrvelaData()->VerificaUser(QStringLiteral("alguem"));
@@ -173,18 +174,18 @@ void TstNetwork::tlsSessionResumedOnReconnect()
     const NginxFront::Traffic nginxAntes = m_nginx.traffic();
     GetIOrvelaData()->VerificaUser(QStringLiteral("alguem"));
     QCOMPARE(transportCounters().connections, antes.connections + 1);
-    QCOMPARE(transportCounters().tlsResumed, antes.tlsResumed + 1);
     QCOMPARE(m_nginx.traffic().tlsResumed, nginxAntes.tlsResumed + 1);
+    QCOMPARE(transportCounters().tlsResumed, antes.tlsResumed + 1);
 }
 
-void TstNetwork::certificateThatDoesNotCheckIsRefused_data()
+void TstNginx::certificateThatDoesNotCheckIsRefused_data()
 {
     QTest::addColumn<bool>("outraCa");
     QTest::newRow("another CA named in Orvela.ini") << true;
     QTest::newRow("no extra CA: the system's store only") << false;
 }
 
-void TstNetwork::certificateThatDoesNotCheckIsRefused()
+void TstNginx::certificateThatDoesNotCheckIsRefused()
 {
     QFETCH(bool, outraCa);
     writeIni(outraCa ? m_nginx.otherCaFile() : QString());
@@ -202,7 +203,7 @@ void TstNetwork::certificateThatDoesNotCheckIsRefused()
     QCOMPARE(GetIOrvelaData()->VerificaUser(QStringLiteral("alguem")), QString());
 }
 
-void TstNetwork::cookieSentAfterLogInAndForgottenAtEndOfSession()
+void TstNginx::cookieSentAfterLogInAndForgottenAtEndOfSession()
 {
     ServicoScriptado servico;
     servico.servidor.setKeepAlive(true);
@@ -213,6 +214,7 @@ void TstNetwork::cookieSentAfterLogInAndForgottenAtEndOfSession()
     servico.servidor.reply(
         dataReply("LeTabela", "&lt;r&gt;&lt;designacao&gt;X&lt;/designacao&gt;&lt;/r&gt;"));
     servico.servidor.reply(dataReply("leConfiguracoes", ""));
+    servico.servidor.setDefaultReply(dataReply("LeTabela", "")); // the entity's data, not loaded
     auto w = janelaComSessao(QStringLiteral("501234567"), QStringLiteral("segredo"));
     QVERIFY(w->cSessaoIniciada);
     const QList<RecordedRequest> pedidos = servico.servidor.requests();
@@ -230,5 +232,5 @@ void TstNetwork::cookieSentAfterLogInAndForgottenAtEndOfSession()
     QCOMPARE(servico.servidor.lastRequest().header("cookie"), QByteArray());
 }
 
-QTEST_MAIN(TstNetwork)
-#include "tst_network.moc"
+QTEST_MAIN(TstNginx)
+#include "tst_nginx.moc"
