@@ -60,6 +60,8 @@ private slots:
 
 private:
     void writeIni(const QString &extraCa);
+    // nginx logs a request once its reply is out: wait until `requests` are in the log.
+    NginxFront::Traffic trafficOf(int requests) const;
 
     std::unique_ptr<ProgramaTeste> m_programa;
     ServiceFixture m_servico;
@@ -73,6 +75,16 @@ void TstNginx::writeIni(const QString &extraCa)
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[endpoints]\nlocal=" + m_nginx.baseUrl().toUtf8() + "\n");
     if (!extraCa.isEmpty()) ini.write("[tls]\nextra_ca=" + extraCa.toUtf8() + "\n");
+}
+
+NginxFront::Traffic TstNginx::trafficOf(int requests) const
+{
+    NginxFront::Traffic t = m_nginx.traffic();
+    for (int i = 0; i < 100 && t.requests < requests; ++i) {
+        QTest::qWait(20);
+        t = m_nginx.traffic();
+    }
+    return t;
 }
 
 void TstNginx::initTestCase()
@@ -153,8 +165,8 @@ void TstNginx::wholeRoadThroughNginxWithTls()
     QCOMPARE(listadas, 1);
 
     // Every call went through nginx, on a handful of kept connections.
-    const NginxFront::Traffic depois = m_nginx.traffic();
     const TransportCounters fim = transportCounters();
+    const NginxFront::Traffic depois = trafficOf(antes.requests + int(fim.calls - inicio.calls));
     const int pedidos = depois.requests - antes.requests;
     const int ligacoes = depois.connections - antes.connections;
     qInfo("%d calls, %d requests at nginx on %d connections (client: %llu connections)",
@@ -174,7 +186,7 @@ void TstNginx::tlsSessionResumedOnReconnect()
     const NginxFront::Traffic nginxAntes = m_nginx.traffic();
     GetIOrvelaData()->VerificaUser(QStringLiteral("alguem"));
     QCOMPARE(transportCounters().connections, antes.connections + 1);
-    QCOMPARE(m_nginx.traffic().tlsResumed, nginxAntes.tlsResumed + 1);
+    QCOMPARE(trafficOf(nginxAntes.requests + 1).tlsResumed, nginxAntes.tlsResumed + 1);
     QCOMPARE(transportCounters().tlsResumed, antes.tlsResumed + 1);
 }
 
@@ -189,6 +201,7 @@ void TstNginx::certificateThatDoesNotCheckIsRefused()
 {
     QFETCH(bool, outraCa);
     writeIni(outraCa ? m_nginx.otherCaFile() : QString());
+    QTest::qWait(200); // what came before is in the log
     const int pedidos = m_nginx.traffic().requests;
     try {
         GetIOrvelaData()->VerificaUser(QStringLiteral("alguem"));
@@ -197,6 +210,7 @@ void TstNginx::certificateThatDoesNotCheckIsRefused()
         QVERIFY2(e.text().startsWith(QStringLiteral("O certificado do serviço localhost não foi aceite")),
                  qPrintable(e.text()));
     }
+    QTest::qWait(200);
     QCOMPARE(m_nginx.traffic().requests, pedidos); // nothing was sent
     // The right CA again: calls go through.
     writeIni(m_nginx.caFile());
