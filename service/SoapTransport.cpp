@@ -26,6 +26,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -102,6 +103,14 @@ public:
 
     QList<QByteArray> exchange(const QString &url, const TransportTimeouts &timeouts,
                                const QByteArray &cookie, const SoapTransport::Exchange &call);
+    // Closes the kept socket now (after a call under way).
+    void close()
+    {
+        std::lock_guard lock(m_callMutex);
+        if (m_soap) closeSocket();
+        std::lock_guard state(m_stateMutex);
+        m_kept = false;
+    }
 
 private:
     void newContext();
@@ -456,16 +465,33 @@ void SoapTransport::exchange(const Exchange &call)
     m_replyCookies = cookies;
 }
 
+namespace {
+
+std::mutex connectionsMutex;
+// Never destroyed: at the program's exit the TLS library may already be gone, and the
+// system closes the sockets anyway.
+auto *connections = new std::map<QString, std::shared_ptr<ServiceConnection>>;
+
+} // namespace
+
 std::shared_ptr<ServiceConnection> sharedConnection(const QString &name)
 {
-    static std::mutex mutex;
-    // Never destroyed: at the program's exit the TLS library may already be gone, and the
-    // system closes the sockets anyway.
-    static auto *connections = new std::map<QString, std::shared_ptr<ServiceConnection>>;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(connectionsMutex);
     std::shared_ptr<ServiceConnection> &connection = (*connections)[name];
     if (!connection) connection = std::make_shared<ServiceConnection>();
     return connection;
+}
+
+void closeKeptConnections()
+{
+    std::vector<std::shared_ptr<ServiceConnection>> all;
+    {
+        std::lock_guard lock(connectionsMutex);
+        for (const auto &[name, connection] : *connections)
+            all.push_back(connection);
+    }
+    for (const auto &connection : all)
+        connection->close();
 }
 
 int keptConnectionIdleMs()

@@ -64,6 +64,9 @@ private:
 // The connection that the proxies of interface `name` ("IOrvelaData", "IOrvela") share.
 std::shared_ptr<ServiceConnection> sharedConnection(const QString &name);
 
+// Closes the connections the interfaces keep (the next call opens new ones).
+void closeKeptConnections();
+
 // How long a kept connection may stay idle before the client closes it (default
 // 5 s; the service closes its side after 15 s by default). Tests shorten it.
 int keptConnectionIdleMs();

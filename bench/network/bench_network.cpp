@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
@@ -62,11 +64,7 @@ void apontaPara(const QString &pasta, const QString &baseUrl, const QString &ca)
 // after the user has typed for a while; otherwise on what the previous step kept.
 Medida mede(const std::function<void()> &operacao, bool fria = false)
 {
-    if (fria) {
-        setKeptConnectionIdleMs(1);
-        QThread::msleep(20); // the idle watch closes what was kept
-        setKeptConnectionIdleMs(5000);
-    }
+    if (fria) closeKeptConnections();
     const TransportCounters antes = transportCounters();
     QElapsedTimer t;
     t.start();
@@ -126,7 +124,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The data, straight on loopback: the applicant, and 1,000 entities for the list.
+    // The data, straight on loopback: the applicant and 999 more entities for the list.
     apontaPara(programa.path(), servico.baseUrl(), QString());
     if (!registaEntidade(servico, kNif, QStringLiteral("Luz & Som"), QStringLiteral("E"), kSenha).isEmpty() ||
         GetIOrvelaData()
@@ -216,12 +214,16 @@ int main(int argc, char *argv[])
 
                 auto w3 = janela();
                 entra(*w3, QStringLiteral("admin"), QStringLiteral("admin-senha"));
+                w3->show(); // the list loads when its window shows
                 int linhas = 0;
                 Dialogs::setNextDialogAction([&](QDialog *d) {
                     linhas = qobject_cast<TFEntidades *>(d)->CLSEntidades->recordCount();
                 });
                 lista.push_back(mede([&] { w3->MostraEntidades(); }));
-                if (falhou("entity list", linhas != kEntidades + 1)) return 1;
+                if (falhou("entity list", linhas != kEntidades)) {
+                    std::fprintf(stderr, "%d entities listed\n", linhas);
+                    return 1;
+                }
             }
             resultado[{rota, operacoes[0]}] = mediana(login);
             resultado[{rota, operacoes[1]}] = mediana(submissao);
