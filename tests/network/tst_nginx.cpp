@@ -1,7 +1,8 @@
 // The client over a real network front: nginx terminating TLS with a certificate of a private
-// CA and forwarding to orvela-service. The whole road of an application goes through it on
-// kept connections; a certificate that does not check is refused with a clear text; the
-// session cookie goes back after the log-in and is forgotten at the end of the session.
+// CA and forwarding to orvela-service, which takes sessions by cookie only. The whole road of
+// an application goes through it on kept connections; a certificate that does not check is
+// refused with a clear text; the session cookie goes back after the log-in and is forgotten
+// at the end of the session.
 
 #include "ContasTeste.h"
 #include "Dialogs.h"
@@ -91,7 +92,9 @@ void TstNginx::initTestCase()
 {
     Dialogs::setScripted(true);
     m_programa = std::make_unique<ProgramaTeste>(QStringLiteral("Local.cfg"));
-    QVERIFY2(m_servico.start(), qPrintable(m_servico.log()));
+    // Behind the proxy every peer has the proxy's address: sessions go by the cookie alone,
+    // which the client must carry on both interfaces through nginx.
+    QVERIFY2(m_servico.start({QStringLiteral("--require-session-cookie")}), qPrintable(m_servico.log()));
     QVERIFY2(m_nginx.start(m_servico.port()), qPrintable(m_nginx.error()));
     for (const char *nome : {"cc.pdf", "certidão.pdf", "seg social.pdf", "financas.pdf", "cv-maria.pdf",
                              "cv-ana.pdf", "cv-rui.pdf"}) {
