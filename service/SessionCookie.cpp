@@ -12,6 +12,7 @@ struct Cookie
 };
 
 QMutex jarMutex;
+bool enabled = true;
 QString jarOrigin; // host:port of the service that set the cookies
 QList<Cookie> jar;
 
@@ -40,6 +41,7 @@ void adoptSessionCookies(const QString &url, const QList<QByteArray> &setCookies
         kept.append(cookie);
     }
     QMutexLocker lock(&jarMutex);
+    if (!enabled) return;
     jar = kept;
     jarOrigin = originOf(QUrl(url));
 }
@@ -56,7 +58,7 @@ QByteArray sessionCookieFor(const QString &url)
     const QUrl target(url);
     const bool tls = target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     QMutexLocker lock(&jarMutex);
-    if (jar.isEmpty() || originOf(target) != jarOrigin) return {};
+    if (!enabled || jar.isEmpty() || originOf(target) != jarOrigin) return {};
     QByteArray value;
     for (const Cookie &cookie : jar) {
         if (cookie.secure && !tls) continue;
@@ -64,4 +66,12 @@ QByteArray sessionCookieFor(const QString &url)
         value += cookie.pair;
     }
     return value;
+}
+
+void setSessionCookiesEnabled(bool on)
+{
+    QMutexLocker lock(&jarMutex);
+    enabled = on;
+    jar.clear();
+    jarOrigin.clear();
 }

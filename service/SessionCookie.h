@@ -17,3 +17,7 @@ void forgetSessionCookie();
 // when `url` is another service than the one that set it, or when the cookie asks
 // for TLS and `url` is plain HTTP.
 QByteArray sessionCookieFor(const QString &url);
+
+// Off: the client ignores cookies altogether, as a peer in the original style does (tests of
+// the service's address sessions). On by default.
+void setSessionCookiesEnabled(bool on);
