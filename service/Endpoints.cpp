@@ -107,8 +107,17 @@ void setTransportTimeouts(const TransportTimeouts &value)
 
 QString extraCaFile()
 {
-    QMutexLocker lock(&settingsMutex);
-    return caFile;
+    {
+        QMutexLocker lock(&settingsMutex);
+        if (!caFile.isEmpty()) return caFile;
+    }
+    const QDir folder(programFolder());
+    const QString ini = folder.filePath(QStringLiteral("Orvela.ini"));
+    if (!QFileInfo(ini).isFile()) return QString();
+    const QString file =
+        QSettings(ini, QSettings::IniFormat).value(QStringLiteral("tls/extra_ca")).toString().trimmed();
+    // A relative name is beside the program.
+    return file.isEmpty() ? QString() : folder.absoluteFilePath(file);
 }
 
 void setExtraCaFile(const QString &pemFile)

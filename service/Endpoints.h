@@ -48,6 +48,8 @@ TransportTimeouts transportTimeouts();
 void setTransportTimeouts(const TransportTimeouts &timeouts);
 
 // Extra trusted CA certificates (PEM file) for https endpoints besides the
-// system's store; empty for none. Tests and private deployments.
+// system's store; empty for none. A municipality whose service has a certificate
+// of its own CA names the file in Orvela.ini, group [tls], key extra_ca (a
+// relative name is beside the program); setExtraCaFile overrides it (tests).
 QString extraCaFile();
 void setExtraCaFile(const QString &pemFile);

@@ -57,19 +57,10 @@ IOrvela::IOrvela(std::shared_ptr<SoapTransport> transport) : m_transport(std::mo
 
 template <typename Call> void IOrvela::invoke(Call &&call)
 {
-    struct soap *soap = m_transport->prepare();
-    const std::string url = u8(m_transport->URL());
-    IOrvelaProxy proxy(soap);
-    try {
-        int rc = SOAP_OK;
-        runCall([&] { rc = call(proxy, soap, url.c_str()); });
-        if (rc != SOAP_OK) m_transport->fail();
-    } catch (...) {
-        // Frees what the call left on the context, then passes the error on unchanged.
-        m_transport->release();
-        throw;
-    }
-    m_transport->release();
+    m_transport->exchange([&](struct soap *soap, const char *url) {
+        IOrvelaProxy proxy(soap);
+        return call(proxy, soap, url);
+    });
 }
 
 namespace {

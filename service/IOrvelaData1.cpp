@@ -1,6 +1,7 @@
 #include "IOrvelaData1.h"
 
 #include "Endpoints.h"
+#include "SessionCookie.h"
 
 #include "OrvelaDataIOrvelaDataProxy.h"
 
@@ -24,15 +25,12 @@ IOrvelaData::IOrvelaData(std::shared_ptr<SoapTransport> transport) : m_transport
 
 template <typename Call> void IOrvelaData::invoke(Call &&call)
 {
-    struct soap *soap = m_transport->prepare();
-    const std::string url = u8(m_transport->URL());
-    // The generated proxy borrows the transport's context and sets its own
-    // namespace table on it.
-    IOrvelaDataProxy proxy(soap);
-    int rc = SOAP_OK;
-    runCall([&] { rc = call(proxy, url.c_str()); });
-    if (rc != SOAP_OK) m_transport->fail();
-    m_transport->release();
+    m_transport->exchange([&](struct soap *soap, const char *url) {
+        // The generated proxy borrows the transport's context and sets its own
+        // namespace table on it.
+        IOrvelaDataProxy proxy(soap);
+        return call(proxy, url);
+    });
 }
 
 QString IOrvelaData::AS_ApplyUpdates(const QString &ProviderName, const QString &Delta, int MaxErrors,
@@ -245,6 +243,9 @@ QString IOrvelaData::login(const QString &Utilizador, const QString &password)
     invoke([&](IOrvelaDataProxy &p, const char *url) {
         return p.login(url, nullptr, u8(Utilizador), u8(password), r);
     });
+    // A log-in that succeeded starts a session: its cookie (if the service sets one)
+    // replaces an earlier session's. A refused one leaves the session as it was.
+    if (!r.empty()) adoptSessionCookies(m_transport->URL(), m_transport->replyCookies());
     return qs(r);
 }
 

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "LayoutSessao.h"
 #include "Niveis.h"
+#include "SessionCookie.h"
 #include "ULogin.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
@@ -20,6 +21,7 @@ void TFVestralOrvela::BInicioSessaoClick()
         if (Dialogs::confirm(this, QStringLiteral("Confirma que pretende terminar sessão?"),
                              Dialogs::Answer::Yes) != Dialogs::Answer::Yes)
             return;
+        forgetSessionCookie();
         aplicaBotaoSessao(false);
         LContribuinte->clear();
         LEntidade->clear();

@@ -6,6 +6,7 @@
 #include "Passwords.h"
 #include "ReplyFields.h"
 #include "ServiceFixture.h"
+#include "SessionCookie.h"
 #include "SmtpTestServer.h"
 #include "SoapClient.h"
 
@@ -199,6 +200,9 @@ private:
 void TestSoap::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
+    // These cases are a peer that ignores cookies: sessions go by address, and the accounts
+    // logged in from it add up.
+    setSessionCookiesEnabled(false);
     // The test SMTP server offers no STARTTLS.
     QVERIFY2(m_service.start({"--smtp-allow-plain"}), qPrintable(m_service.log()));
     QVERIFY(m_programFolder.isValid());

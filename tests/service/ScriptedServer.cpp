@@ -12,6 +12,7 @@
 #include <openssl/x509v3.h>
 
 #include <chrono>
+#include <vector>
 
 // One accepted connection, plain or TLS.
 struct Connection
@@ -154,6 +155,36 @@ void ScriptedServer::closeAtOnce()
     m_replies.push_back({ScriptedReply::Close, {}});
 }
 
+void ScriptedServer::resetMidRequest()
+{
+    std::lock_guard lock(m_mutex);
+    m_replies.push_back({ScriptedReply::Reset, {}});
+}
+
+void ScriptedServer::closeAfterReply(const QByteArray &rawHttp)
+{
+    std::lock_guard lock(m_mutex);
+    m_replies.push_back({ScriptedReply::ReplyThenClose, rawHttp});
+}
+
+void ScriptedServer::setKeepAlive(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_keepAlive = on;
+}
+
+int ScriptedServer::connections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connections;
+}
+
+int ScriptedServer::closedByClient() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closedByClient;
+}
+
 QList<RecordedRequest> ScriptedServer::requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -168,29 +199,47 @@ RecordedRequest ScriptedServer::lastRequest() const
 
 void ScriptedServer::run()
 {
+    std::vector<std::thread> kept; // kept connections are served side by side
     while (!m_stopping) {
         pollfd p{m_listener, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
-        Connection connection;
-        connection.fd = ::accept(m_listener, nullptr, nullptr);
-        if (connection.fd < 0) continue;
+        const int fd = ::accept(m_listener, nullptr, nullptr);
+        if (fd < 0) continue;
         SSL_CTX *tls;
+        int number;
+        bool keepAlive;
         {
             std::lock_guard lock(m_mutex);
             tls = static_cast<SSL_CTX *>(m_tls);
+            number = ++m_connections;
+            keepAlive = m_keepAlive;
         }
-        if (tls) {
-            connection.ssl = SSL_new(tls);
-            SSL_set_fd(connection.ssl, connection.fd);
-            // A client that refuses the certificate ends here.
-            if (SSL_accept(connection.ssl) == 1) serve(connection);
-            SSL_shutdown(connection.ssl);
-            SSL_free(connection.ssl);
-        } else {
-            serve(connection);
-        }
-        ::close(connection.fd);
+        auto serveConnection = [this, fd, tls, number] {
+            Connection connection;
+            connection.fd = fd;
+            QByteArray buffer;
+            if (tls) {
+                connection.ssl = SSL_new(tls);
+                SSL_set_fd(connection.ssl, connection.fd);
+                // A client that refuses the certificate ends here.
+                if (SSL_accept(connection.ssl) == 1)
+                    while (serve(connection, buffer, number)) {
+                    }
+                SSL_shutdown(connection.ssl);
+                SSL_free(connection.ssl);
+            } else {
+                while (serve(connection, buffer, number)) {
+                }
+            }
+            ::close(connection.fd);
+        };
+        if (keepAlive)
+            kept.emplace_back(serveConnection);
+        else
+            serveConnection();
     }
+    for (std::thread &t : kept)
+        t.join();
 }
 
 namespace {
@@ -226,14 +275,21 @@ void sendAll(Connection &c, const QByteArray &bytes)
 
 } // namespace
 
-void ScriptedServer::serve(Connection &client)
+bool ScriptedServer::serve(Connection &client, QByteArray &buffer, int number)
 {
-    QByteArray buffer;
     qsizetype headerEnd;
     while ((headerEnd = buffer.indexOf("\r\n\r\n")) < 0) {
-        if (!readMore(client, buffer, m_stopping)) return;
+        if (!readMore(client, buffer, m_stopping)) {
+            // A kept connection that the client closed while it was idle.
+            if (buffer.isEmpty() && !m_stopping) {
+                std::lock_guard lock(m_mutex);
+                if (m_keepAlive) ++m_closedByClient;
+            }
+            return false;
+        }
     }
     RecordedRequest request;
+    request.connection = number;
     request.head = buffer.left(headerEnd + 4);
     const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -245,34 +301,53 @@ void ScriptedServer::serve(Connection &client)
             request.headers.insert(lines[i].left(colon).trimmed().toLower(),
                                    lines[i].mid(colon + 1).trimmed());
     }
+
+    ScriptedReply next;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_replies.empty() && m_replies.front().kind == ScriptedReply::Reset) {
+            // Only the head was read: closing with unread bytes resets the connection.
+            m_replies.pop_front();
+            if (m_recording) m_requests.append(request);
+            linger off{1, 0};
+            ::setsockopt(client.fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+            return false;
+        }
+    }
+
     QByteArray body = buffer.mid(headerEnd + 4);
+    buffer.clear();
     if (request.header("transfer-encoding").toLower() == "chunked") {
         QByteArray decoded;
         for (;;) {
             qsizetype lineEnd;
             while ((lineEnd = body.indexOf("\r\n")) < 0) {
-                if (!readMore(client, body, m_stopping)) return;
+                if (!readMore(client, body, m_stopping)) return false;
             }
             const qsizetype size = body.left(lineEnd).trimmed().toLongLong(nullptr, 16);
             while (body.size() < lineEnd + 2 + size + 2) {
-                if (!readMore(client, body, m_stopping)) return;
+                if (!readMore(client, body, m_stopping)) return false;
             }
             decoded += body.mid(lineEnd + 2, size);
             body.remove(0, lineEnd + 2 + size + 2);
             if (size == 0) break;
         }
+        buffer = body; // the next request's bytes, if any
         body = decoded;
     } else {
         const qsizetype length = request.header("content-length").toLongLong();
         while (body.size() < length) {
-            if (!readMore(client, body, m_stopping)) return;
+            if (!readMore(client, body, m_stopping)) return false;
         }
+        buffer = body.mid(length);
+        body.truncate(length);
     }
     request.body = body;
 
-    ScriptedReply next;
+    bool keepAlive;
     {
         std::lock_guard lock(m_mutex);
+        keepAlive = m_keepAlive;
         if (m_recording) m_requests.append(request);
         if (m_replies.empty()) {
             next.bytes =
@@ -282,18 +357,24 @@ void ScriptedServer::serve(Connection &client)
             m_replies.pop_front();
         }
     }
+    if (keepAlive) next.bytes.replace("\r\nConnection: close\r\n", "\r\nConnection: keep-alive\r\n");
     switch (next.kind) {
     case ScriptedReply::Bytes:
         sendAll(client, next.bytes);
-        break;
+        return keepAlive;
+    case ScriptedReply::ReplyThenClose:
+        sendAll(client, next.bytes);
+        return false;
     case ScriptedReply::Close:
-        break;
+    case ScriptedReply::Reset:
+        return false;
     case ScriptedReply::Stall: {
         std::unique_lock lock(m_mutex);
         m_stopped.wait(lock, [this] { return m_stopping.load(); });
-        break;
+        return false;
     }
     }
+    return false;
 }
 
 QByteArray ScriptedServer::http(int status, const QByteArray &contentType, const QByteArray &body,

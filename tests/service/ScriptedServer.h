@@ -22,7 +22,8 @@ struct RecordedRequest
     QByteArray path;
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
-    QByteArray head; // request line and headers, as received
+    QByteArray head;    // request line and headers, as received
+    int connection = 0; // which accepted connection carried it, counted from 1
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
 };
 
@@ -32,7 +33,9 @@ struct ScriptedReply
     {
         Bytes,
         Stall,
-        Close
+        Close,
+        Reset,         // read only the request's head, then reset the connection
+        ReplyThenClose // answer, then close even a kept connection
     };
     Kind kind = Bytes;
     QByteArray bytes;
@@ -52,6 +55,14 @@ public:
     void reply(const QByteArray &rawHttp);
     void stall();       // read the request, never answer (until the server stops)
     void closeAtOnce(); // read the request, close without answering
+    void resetMidRequest();
+    // Keep connections open between requests (HTTP/1.1 persistent connections): replies
+    // say "Connection: keep-alive"; a Close reply closes after answering instead of
+    // before. Off by default: one request per connection.
+    void setKeepAlive(bool on);
+    void closeAfterReply(const QByteArray &rawHttp); // answer, then close (keep-alive mode)
+    int connections() const;                         // accepted so far
+    int closedByClient() const; // kept connections that the client closed between requests
     // Answer used when no scripted reply is left (404 unless set).
     void setDefaultReply(const QByteArray &rawHttp);
     // Stop recording requests (long benchmark runs).
@@ -79,7 +90,8 @@ public:
 
 private:
     void run();
-    void serve(Connection &connection);
+    // Serves one request; false when the connection is to be closed.
+    bool serve(Connection &connection, QByteArray &buffer, int number);
 
     int m_listener = -1;
     quint16 m_port = 0;
@@ -89,6 +101,9 @@ private:
     std::deque<ScriptedReply> m_replies;
     QByteArray m_defaultReply;
     bool m_recording = true;
+    bool m_keepAlive = false;
+    int m_connections = 0;
+    int m_closedByClient = 0;
     void *m_tls = nullptr; // SSL_CTX
     QList<RecordedRequest> m_requests;
     std::thread m_thread;

@@ -740,6 +740,10 @@ void TestService::httpsVerifiesTheServer()
     } catch (const ServiceError &e) {
         QVERIFY2(!works, qPrintable(e.text()));
         QVERIFY(m_server->requests().isEmpty()); // nothing sent to an unverified peer
+        // Said plainly, naming the service.
+        QVERIFY2(e.text().contains(QStringLiteral("certificado")) &&
+                     e.text().contains(QStringLiteral("127.0.0.1")),
+                 qPrintable(e.text()));
     }
     setExtraCaFile(QString());
 }

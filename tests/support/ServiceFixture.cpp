@@ -18,7 +18,9 @@ ServiceFixture::~ServiceFixture()
 
 QString ServiceFixture::serviceBinary()
 {
-    return QStringLiteral(ORVELA_SERVICE_BINARY);
+    // ORVELA_SERVICE: another build of the service (benchmarks of one client against two).
+    const QString other = qEnvironmentVariable("ORVELA_SERVICE");
+    return other.isEmpty() ? QStringLiteral(ORVELA_SERVICE_BINARY) : other;
 }
 
 QString ServiceFixture::dataDir() const
