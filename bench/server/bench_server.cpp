@@ -8,6 +8,7 @@
 #include "Endpoints.h"
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
+#include "KeptConnection.h"
 #include "Passwords.h"
 #include "ServiceFixture.h"
 #include "Versao.h"
@@ -48,6 +49,31 @@ double callsPerSecond(int clients, int milliseconds, const QString &nif)
     stop = true;
     for (auto &t : threads)
         t.join();
+    return double(calls.load()) * 1000.0 / double(timer.elapsed());
+}
+
+// The same calls, each client on one kept connection of its own.
+double keptCallsPerSecond(int port, int clients, int milliseconds, const QString &nif, long &connections)
+{
+    std::atomic<long> calls{0}, opened{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    const QByteArray request = leTabela(nif.toUtf8());
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&] {
+            KeptConnection c(port);
+            QByteArray body;
+            while (!stop.load())
+                if (c.call(request, &body).contains(" 200 ") && !body.contains("Fault")) calls++;
+            opened += c.connections();
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    stop = true;
+    for (auto &t : threads)
+        t.join();
+    connections = opened.load();
     return double(calls.load()) * 1000.0 / double(timer.elapsed());
 }
 
@@ -107,6 +133,15 @@ int main(int argc, char **argv)
                 rates.push_back(callsPerSecond(clients, 2000, nif));
             std::printf("LeTabela, fresh connection per call, %d client(s): median %.0f calls/s (%d runs)\n",
                         clients, median(rates), runs);
+        }
+        for (int clients : {1, 4}) {
+            std::vector<double> rates;
+            long connections = 0;
+            for (int r = 0; r < runs; ++r)
+                rates.push_back(keptCallsPerSecond(service.port(), clients, 2000, nif, connections));
+            std::printf("LeTabela, kept connections, %d client(s): median %.0f calls/s (%d runs; %ld "
+                        "connection(s) in the last)\n",
+                        clients, median(rates), runs, connections);
         }
         std::vector<double> times;
         for (int r = 0; r < runs; ++r) {

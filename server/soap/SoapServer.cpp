@@ -151,39 +151,62 @@ struct Done
     bool close = false;
 };
 
+// Whole requests waiting for a worker. Small ones go first, and large ones never take every
+// worker: a flood of large bodies, each costing a worker up to the parsing bound, must leave
+// ordinary calls a worker of their own.
 class Jobs
 {
 public:
+    explicit Jobs(int maxLargeAtOnce) : m_maxLarge(std::max(1, maxLargeAtOnce)) {}
+
+    static bool isLarge(const Job &j) { return j.bytes.size() - j.headLength > kSmallBody; }
+
     void push(Job &&j)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_items.push_back(std::move(j));
-        m_notEmpty.notify_one();
+        (isLarge(j) ? m_large : m_small).push_back(std::move(j));
+        m_changed.notify_all();
     }
 
-    bool pop(Job &j)
+    // The next job; `large` tells the worker to call largeDone() when it is through with it.
+    bool pop(Job &j, bool &large)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_notEmpty.wait(lock, [&] { return !m_items.empty() || m_closed; });
+        m_changed.wait(lock, [&] {
+            return m_closed || !m_small.empty() || (!m_large.empty() && m_largeActive < m_maxLarge);
+        });
         if (m_closed) return false;
-        j = std::move(m_items.front());
-        m_items.pop_front();
+        large = m_small.empty();
+        std::deque<Job> &from = large ? m_large : m_small;
+        j = std::move(from.front());
+        from.pop_front();
+        if (large) ++m_largeActive;
         return true;
+    }
+
+    void largeDone()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_largeActive;
+        m_changed.notify_all();
     }
 
     void close()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = true;
-        m_items.clear();
-        m_notEmpty.notify_all();
+        m_small.clear();
+        m_large.clear();
+        m_changed.notify_all();
     }
 
 private:
-    std::deque<Job> m_items;
+    const int m_maxLarge;
+    int m_largeActive = 0;
+    std::deque<Job> m_small, m_large;
     bool m_closed = false;
     std::mutex m_mutex;
-    std::condition_variable m_notEmpty;
+    std::condition_variable m_changed;
 };
 
 // Replies on their way back; an eventfd wakes the network thread.
@@ -276,12 +299,14 @@ class Worker
 {
 public:
     Worker(struct soap *master, const ServerOptions &options, Jobs &jobs, Results &results)
-        : m_options(options), m_jobs(jobs), m_results(results), m_soap(soap_copy(master)),
-          m_placeholder(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+        : m_options(options), m_jobs(jobs), m_results(results), m_soap(soap_copy(master))
     {
         // The context never touches a peer's socket: it reads the request from memory and
-        // writes the reply into memory. A placeholder socket of its own satisfies gSOAP's
-        // checks, and nothing it does may close or shut it.
+        // writes the reply into memory. A placeholder of its own satisfies gSOAP's checks (a
+        // connected pair, since a fault is sent only to a socket that looks writable), and
+        // nothing it does may close or shut it.
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_placeholder) != 0)
+            m_placeholder[0] = m_placeholder[1] = -1;
         m_soap->fclose = [](struct soap *) { return int(SOAP_OK); };
         m_soap->fclosesocket = [](struct soap *, SOAP_SOCKET) { return int(SOAP_OK); };
         m_soap->fshutdownsocket = [](struct soap *, SOAP_SOCKET, int) { return int(SOAP_OK); };
@@ -292,7 +317,8 @@ public:
     {
         if (m_thread.joinable()) m_thread.join();
         soap_free(m_soap);
-        if (m_placeholder >= 0) ::close(m_placeholder);
+        for (int fd : m_placeholder)
+            if (fd >= 0) ::close(fd);
     }
 
     void start()
@@ -317,10 +343,12 @@ private:
         OrvelaData::IOrvelaDataService data(m_soap);
         OrvelaFile::IOrvelaService files(m_soap);
         Job job;
-        while (m_jobs.pop(job)) {
+        bool large = false;
+        while (m_jobs.pop(job, large)) {
             Done done{job.id, {}, !job.keepAlive};
             serveOne(job, done, *service, data, files);
             job = Job{};
+            if (large) m_jobs.largeDone();
             m_results.push(std::move(done));
         }
     }
@@ -337,7 +365,7 @@ private:
         ctx.secure = r.secure;
         service.setPeer(r.peer);
         struct soap *soap = m_soap;
-        soap->socket = m_placeholder;
+        soap->socket = m_placeholder[0];
         soap->keep_alive = 0;
         soap->user = &ctx;
         soap->frecv = memoryRecv;
@@ -461,7 +489,7 @@ private:
     Jobs &m_jobs;
     Results &m_results;
     struct soap *m_soap;
-    int m_placeholder;
+    int m_placeholder[2];
     std::thread m_thread;
     std::atomic<bool> m_done{false};
 };
@@ -1015,9 +1043,9 @@ int SoapServer::run()
 
     struct soap *master = soap_new1(SOAP_C_UTFSTRING);
     applyLimits(master);
-    Jobs jobs;
-    Results results;
     const int threads = std::max(1, m_options.threads);
+    Jobs jobs(threads > 2 ? threads - 2 : 1);
+    Results results;
     std::vector<std::unique_ptr<Worker>> workers;
     for (int i = 0; i < threads; ++i) {
         workers.push_back(std::make_unique<Worker>(master, m_options, jobs, results));
