@@ -402,7 +402,15 @@ private:
                 refusal = checkEnvelope(envelope, limits);
             }
         }
-        ctx.request = std::move(r.bytes);
+        if (refusal.isEmpty()) {
+            ctx.request = std::move(r.bytes);
+        } else {
+            // gSOAP reads a stand-in with the request line only: what was refused must not reach
+            // even its HTTP and MIME readers, and the fault still goes out in the interface's form.
+            ctx.request = r.head.method + ' ' + r.head.path + (r.head.http10 ? " HTTP/1.0" : " HTTP/1.1") +
+                          "\r\nContent-Type: text/xml\r\nContent-Length: 1\r\n\r\n ";
+            r.bytes = {};
+        }
         x.parseDeadline = nowMs() + m_options.maxParseMs;
 
         // soap_begin_serve, split so that the path chooses the interface (and its namespace

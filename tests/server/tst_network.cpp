@@ -91,7 +91,7 @@ public:
         return true;
     }
 
-    // Whatever arrives within `waitMs`, up to `limit` bytes.
+    // What arrives first within `waitMs`, up to `limit` bytes.
     QByteArray read(int waitMs, qsizetype limit = 1 << 20)
     {
         QByteArray got;
@@ -108,6 +108,7 @@ public:
                 break;
             }
             got.append(buf, n);
+            break; // what has come, at once
         }
         return got;
     }
@@ -380,8 +381,13 @@ void TestNetwork::repliesLeaveTheWorkers()
     const auto login =
         fields(GetIOrvelaData()->login(nif, encodePassword(m_service.lastTemporaryPassword())));
     QCOMPARE(login["flag"], QString("0"));
+    QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
+    QCOMPARE(GetIOrvelaData()->InserirTabela(entityS(nif)), QString());
     const QByteArray document(10 * 1024 * 1024, 'd');
     QVERIFY(SoapClient().upload("grande.pdf", nif, "T001", document));
+    QCOMPARE(GetIOrvelaData()->InserirTabela(client_statements::document(nif, "T001", 0, "grande.pdf")),
+             QString());
+    QCOMPARE(GetIOrvelaData()->Submeter(nif, nif).left(9), nif);
     const QByteArray download =
         post("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><fs:DownloadFile "
              "xmlns:fs=\"urn:OrvelaIntf-IOrvela\"><afilename>grande.pdf</afilename><NIF>" +
