@@ -195,9 +195,18 @@ QString parseHead(QByteArrayView head, RequestHead &out)
 
 qint64 chunkedBodyLength(QByteArrayView body, qint64 limit)
 {
-    qsizetype pos = 0;
-    qint64 data = 0;
+    ChunkedScan scan;
+    return chunkedBodyLength(body, limit, scan);
+}
+
+qint64 chunkedBodyLength(QByteArrayView body, qint64 limit, ChunkedScan &scan)
+{
+    qsizetype pos = scan.pos;
+    qint64 data = scan.data;
     for (;;) {
+        // Whole chunks are not read again on the next call.
+        scan.pos = pos;
+        scan.data = data;
         const qsizetype eol = body.indexOf(QByteArrayView("\r\n"), pos);
         if (eol < 0) return pos + 20 > body.size() ? 0 : -1; // a size line is short
         QByteArrayView size = body.sliced(pos, eol - pos);
@@ -216,10 +225,12 @@ qint64 chunkedBodyLength(QByteArrayView body, qint64 limit)
         }
         pos = eol + 2;
         if (n == 0) {
-            // Trailers, then the blank line.
+            // Trailers, then the blank line; not many of them.
+            const qsizetype trailers = pos;
             for (;;) {
                 const qsizetype end = body.indexOf(QByteArrayView("\r\n"), pos);
-                if (end < 0) return 0;
+                if (end < 0) return body.size() - trailers > 8192 ? -1 : 0;
+                if (end - trailers > 8192) return -1;
                 if (end == pos) return end + 2;
                 pos = end + 2;
             }

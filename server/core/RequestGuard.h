@@ -38,6 +38,15 @@ QString parseHead(QByteArrayView head, RequestHead &out);
 // incomplete, -1 when malformed or longer than `limit`.
 qint64 chunkedBodyLength(QByteArrayView body, qint64 limit);
 
+// The same, resumed where the last call on a growing body stopped: whole chunks are read once,
+// so that a body of many tiny chunks costs the network thread linear time.
+struct ChunkedScan
+{
+    qsizetype pos = 0;
+    qint64 data = 0;
+};
+qint64 chunkedBodyLength(QByteArrayView body, qint64 limit, ChunkedScan &scan);
+
 // The request rewritten with its chunked body decoded and a Content-Length instead of the
 // Transfer-Encoding header, so that what follows reads one plain form only; empty when
 // malformed. `headLength` is the length of the head in `request`.

@@ -580,6 +580,7 @@ struct Conn
     RequestHead head;
     qint64 total = -1; // head and body; -1 while unknown (chunked)
     qint64 reserved = 0;
+    ChunkedScan chunks;
     qint64 windowStartMs = 0;
     qint64 windowBytes = 0;
     QByteArray out;
@@ -849,7 +850,8 @@ private:
             const qint64 have = c.in.size() - c.headLength;
             if (have > c.reserved && !reserve(c, have - c.reserved))
                 return drop(c, "503 Service Unavailable", "memória para pedidos esgotada"), false;
-            const qint64 body = chunkedBodyLength(QByteArrayView(c.in).sliced(c.headLength), kMaxBody);
+            const qint64 body =
+                chunkedBodyLength(QByteArrayView(c.in).sliced(c.headLength), kMaxBody, c.chunks);
             if (body < 0) return drop(c, "400 Bad Request", "corpo em pedaços inválido"), false;
             if (body > 0) c.total = c.headLength + body;
         }
@@ -932,6 +934,7 @@ private:
         c.sinceMs = now;
         c.headLength = 0;
         c.head = {};
+        c.chunks = {};
         c.total = -1;
         watch(c.fd, c.id, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_MOD);
         if (!c.in.isEmpty()) process(c, now);

@@ -123,6 +123,7 @@ void TestGuard::chunkedBodies_data()
     QTest::newRow("chunk longer than said") << QByteArray("2\r\nabc\r\n0\r\n\r\n") << -1ll;
     QTest::newRow("over the limit") << QByteArray("FFFFFF\r\n") << -1ll;
     QTest::newRow("endless size line") << QByteArray(64, '1') << -1ll;
+    QTest::newRow("endless trailers") << "0\r\n" + QByteArray("X-T: 1\r\n").repeated(1200) << -1ll;
 }
 
 void TestGuard::chunkedBodies()
@@ -130,6 +131,12 @@ void TestGuard::chunkedBodies()
     QFETCH(QByteArray, body);
     QFETCH(qint64, length);
     QCOMPARE(chunkedBodyLength(body, 1024), length);
+    // Fed a byte at a time and resumed, the same answer.
+    ChunkedScan scan;
+    qint64 resumed = 0;
+    for (qsizetype n = 1; n <= body.size() && resumed == 0; ++n)
+        resumed = chunkedBodyLength(body.first(n), 1024, scan);
+    QCOMPARE(resumed, length);
 }
 
 void TestGuard::dechunkedRequest()
