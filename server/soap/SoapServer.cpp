@@ -25,6 +25,7 @@
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -151,14 +152,14 @@ struct Done
     bool close = false;
 };
 
-// Whole requests waiting for a worker. Small ones go first, and large ones never take every
-// worker: a flood of large bodies, each costing a worker up to the parsing bound, must leave
-// ordinary calls a worker of their own.
+// Whole requests waiting for a worker. Two workers (the foreground) take only small requests;
+// the others (the background, at a lower CPU priority) take the large ones, and small ones
+// when no foreground worker is free. A flood of large bodies, each costing a worker up to the
+// parsing bound, then never takes the workers or the CPU from ordinary calls. With two workers
+// or fewer, every worker takes everything.
 class Jobs
 {
 public:
-    explicit Jobs(int maxLargeAtOnce) : m_maxLarge(std::max(1, maxLargeAtOnce)) {}
-
     static bool isLarge(const Job &j) { return j.bytes.size() - j.headLength > kSmallBody; }
 
     void push(Job &&j)
@@ -168,27 +169,31 @@ public:
         m_changed.notify_all();
     }
 
-    // The next job; `large` tells the worker to call largeDone() when it is through with it.
-    bool pop(Job &j, bool &large)
+    enum class Role
+    {
+        Foreground,
+        Background,
+        Any
+    };
+
+    bool pop(Job &j, Role role)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] {
-            return m_closed || !m_small.empty() || (!m_large.empty() && m_largeActive < m_maxLarge);
-        });
+        if (role == Role::Foreground) ++m_idleForeground;
+        auto smallForMe = [&] {
+            return !m_small.empty() && (role != Role::Background || m_idleForeground == 0);
+        };
+        auto largeForMe = [&] { return role != Role::Foreground && !m_large.empty(); };
+        m_changed.wait(lock, [&] { return m_closed || smallForMe() || largeForMe(); });
+        if (role == Role::Foreground) {
+            --m_idleForeground;
+            m_changed.notify_all(); // the background may take small ones now
+        }
         if (m_closed) return false;
-        large = m_small.empty();
-        std::deque<Job> &from = large ? m_large : m_small;
+        std::deque<Job> &from = smallForMe() ? m_small : m_large;
         j = std::move(from.front());
         from.pop_front();
-        if (large) ++m_largeActive;
         return true;
-    }
-
-    void largeDone()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        --m_largeActive;
-        m_changed.notify_all();
     }
 
     void close()
@@ -201,8 +206,7 @@ public:
     }
 
 private:
-    const int m_maxLarge;
-    int m_largeActive = 0;
+    int m_idleForeground = 0;
     std::deque<Job> m_small, m_large;
     bool m_closed = false;
     std::mutex m_mutex;
@@ -298,8 +302,8 @@ bool endsWith(const QByteArray &path, const char *suffix)
 class Worker
 {
 public:
-    Worker(struct soap *master, const ServerOptions &options, Jobs &jobs, Results &results)
-        : m_options(options), m_jobs(jobs), m_results(results), m_soap(soap_copy(master))
+    Worker(struct soap *master, const ServerOptions &options, Jobs &jobs, Results &results, Jobs::Role role)
+        : m_options(options), m_jobs(jobs), m_results(results), m_role(role), m_soap(soap_copy(master))
     {
         // The context never touches a peer's socket: it reads the request from memory and
         // writes the reply into memory. A placeholder of its own satisfies gSOAP's checks (a
@@ -342,13 +346,12 @@ private:
         }
         OrvelaData::IOrvelaDataService data(m_soap);
         OrvelaFile::IOrvelaService files(m_soap);
+        if (m_role == Jobs::Role::Background) setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
         Job job;
-        bool large = false;
-        while (m_jobs.pop(job, large)) {
+        while (m_jobs.pop(job, m_role)) {
             Done done{job.id, {}, !job.keepAlive};
             serveOne(job, done, *service, data, files);
             job = Job{};
-            if (large) m_jobs.largeDone();
             m_results.push(std::move(done));
         }
     }
@@ -496,6 +499,7 @@ private:
     const ServerOptions &m_options;
     Jobs &m_jobs;
     Results &m_results;
+    const Jobs::Role m_role;
     struct soap *m_soap;
     int m_placeholder[2];
     std::thread m_thread;
@@ -1055,11 +1059,14 @@ int SoapServer::run()
     struct soap *master = soap_new1(SOAP_C_UTFSTRING);
     applyLimits(master);
     const int threads = std::max(1, m_options.threads);
-    Jobs jobs(threads > 2 ? threads - 2 : 1);
+    Jobs jobs;
     Results results;
     std::vector<std::unique_ptr<Worker>> workers;
     for (int i = 0; i < threads; ++i) {
-        workers.push_back(std::make_unique<Worker>(master, m_options, jobs, results));
+        const Jobs::Role role = threads <= 2 ? Jobs::Role::Any
+                                : i < 2      ? Jobs::Role::Foreground
+                                             : Jobs::Role::Background;
+        workers.push_back(std::make_unique<Worker>(master, m_options, jobs, results, role));
         workers.back()->start();
     }
     {
