@@ -1,6 +1,6 @@
 // orvela-service on loopback, started as its own process:
 //  - LeTabela calls per second, each on a fresh connection through the client's proxy, with
-//    one and with four clients at once;
+//    one and with four clients at once; and the same with each client on a kept connection;
 //  - one whole type E submission (20 activity codes, 20 shareholders, six documents of 1 MiB)
 //    end to end.
 // Prints the median of several runs.
@@ -127,21 +127,18 @@ int main(int argc, char **argv)
 
     try {
         submitTypeE(nif, content); // warm-up, and rows to read
+        // Fresh and kept runs alternate, so that the machine's other work weighs on both alike.
         for (int clients : {1, 4}) {
-            std::vector<double> rates;
-            for (int r = 0; r < runs; ++r)
-                rates.push_back(callsPerSecond(clients, 2000, nif));
-            std::printf("LeTabela, fresh connection per call, %d client(s): median %.0f calls/s (%d runs)\n",
-                        clients, median(rates), runs);
-        }
-        for (int clients : {1, 4}) {
-            std::vector<double> rates;
+            std::vector<double> fresh, kept;
             long connections = 0;
-            for (int r = 0; r < runs; ++r)
-                rates.push_back(keptCallsPerSecond(service.port(), clients, 2000, nif, connections));
-            std::printf("LeTabela, kept connections, %d client(s): median %.0f calls/s (%d runs; %ld "
-                        "connection(s) in the last)\n",
-                        clients, median(rates), runs, connections);
+            for (int r = 0; r < runs; ++r) {
+                fresh.push_back(callsPerSecond(clients, 2000, nif));
+                kept.push_back(keptCallsPerSecond(service.port(), clients, 2000, nif, connections));
+            }
+            std::printf("LeTabela, %d client(s), median of %d runs: fresh connection per call %.0f calls/s, "
+                        "kept connections %.0f calls/s (%ld connection(s) in the last run: at most 1,000 "
+                        "requests each)\n",
+                        clients, runs, median(fresh), median(kept), connections);
         }
         std::vector<double> times;
         for (int r = 0; r < runs; ++r) {

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -686,6 +687,9 @@ private:
             const int fd = ::accept4(m_listener, reinterpret_cast<sockaddr *>(&addr), &len,
                                      SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) return; // none left, or out of descriptors: the next round tries again
+            // Replies go out whole, in one write each: nothing to gain by waiting to fill a segment.
+            const int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             Conn c;
             c.id = m_nextId++;
             c.fd = fd;
