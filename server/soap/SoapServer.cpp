@@ -828,10 +828,15 @@ private:
             c.address = c.socketAddress;
             c.secure = false;
             if (c.viaProxy) {
+                // Without the header the request is the front server host's own; with one that
+                // names no address, it is nobody's, and is refused rather than taken as the
+                // front server's (which may be loopback, with its rights).
                 const QString client = forwardedClient(c.head.forwardedFor);
                 if (!client.isEmpty()) {
                     c.peer = Peer::fromText(client);
                     c.address = client;
+                } else if (!c.head.forwardedFor.isEmpty()) {
+                    return drop(c, "400 Bad Request", "pedido inválido: X-Forwarded-For sem endereço"), false;
                 }
                 c.secure = c.head.forwardedProto == "https";
             }

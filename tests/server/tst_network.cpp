@@ -448,6 +448,10 @@ void TestNetwork::trustedProxyOnly()
     QVERIFY(!create("127.0.0.61", "pelo_proxy", outside).isEmpty());
     QCOMPARE(create("127.0.0.62", "sem_proxy", outside), QString());
     QCOMPARE(create("127.0.0.61", "proxy_local", "X-Forwarded-For: 127.0.0.9\r\n"), QString());
+    // A forwarded address that is none is refused, not taken as the front server's own.
+    Peer garbled(service.port(), "127.0.0.61");
+    QVERIFY(garbled.send(post(kAsk, "X-Forwarded-For: 198.51.100.7, unknown\r\n")));
+    QVERIFY(garbled.reply().status.contains(" 400 "));
     const QString log = service.log();
     QVERIFY2(log.contains("198.51.100.7 IOrvelaData.Crialogin"), qPrintable(log));
     QVERIFY2(log.contains("127.0.0.62 IOrvelaData.Crialogin"), qPrintable(log));
