@@ -1,5 +1,6 @@
 #include "Componentes.h"
 
+#include "AspetoSoLeitura.h"
 #include "DataSet.h"
 #include "Widgets.h"
 
@@ -133,14 +134,19 @@ void setReadOnly(QObject *c, bool ro)
     switch (kind(c)) {
     case Kind::Edit:
         static_cast<QLineEdit *>(c)->setReadOnly(ro);
+        aplicaAspetoSoLeitura(static_cast<QWidget *>(c), ro);
         break;
     case Kind::NumberBox:
     case Kind::DateBox:
         static_cast<QAbstractSpinBox *>(c)->setReadOnly(ro);
+        aplicaAspetoSoLeitura(static_cast<QWidget *>(c), ro);
         break;
     case Kind::Memo:
         // The acceptance text stays read-only whatever the mode.
-        if (!c->property("orvelaAlwaysReadOnly").toBool()) static_cast<QPlainTextEdit *>(c)->setReadOnly(ro);
+        if (!c->property("orvelaAlwaysReadOnly").toBool()) {
+            static_cast<QPlainTextEdit *>(c)->setReadOnly(ro);
+            aplicaAspetoSoLeitura(static_cast<QWidget *>(c), ro);
+        }
         break;
     case Kind::Grid:
         static_cast<QTableView *>(c)->setEditTriggers(ro ? QAbstractItemView::NoEditTriggers
@@ -383,6 +389,7 @@ void applyRecord(const ComponentRegistry &registry, const RecordValues &values, 
             // Loading a file: a component that fails is skipped and the others still load.
         }
     }
+    if (registry.aposAplicar()) registry.aposAplicar()(values);
 }
 
 QObject *ComponentRegistry::byName(const QString &name) const

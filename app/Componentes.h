@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QWidget;
 class TabPage;
@@ -121,6 +122,13 @@ public:
     }
     QObject *byName(const QString &name) const;
 
+    // Runs after applyRecord has written values into the components, with those values: what
+    // the program sets must show the same marks as what the user types.
+    using AposAplicar = std::function<void(const RecordValues &)>;
+    void setAposAplicar(AposAplicar aposAplicar) { m_aposAplicar = std::move(aposAplicar); }
+    const AposAplicar &aposAplicar() const { return m_aposAplicar; }
+
 private:
     QList<QObject *> m_items;
+    AposAplicar m_aposAplicar;
 };

@@ -2,9 +2,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QQueue>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <memory>
 
 namespace Dialogs {
 namespace {
@@ -16,6 +22,7 @@ struct Script
     QQueue<QString> fileNames;
     QQueue<std::function<void(QDialog *)>> dialogActions;
     QList<Shown> shown;
+    QStringList folders;
 };
 
 Script &script()
@@ -25,6 +32,48 @@ Script &script()
 }
 
 const QString kTitle = QStringLiteral("Vestral Orvela");
+
+QString &memoryFile()
+{
+    static QString file;
+    return file;
+}
+
+std::unique_ptr<QSettings> folderMemory()
+{
+    if (!memoryFile().isEmpty()) return std::make_unique<QSettings>(memoryFile(), QSettings::IniFormat);
+    const QString org = QCoreApplication::organizationName(), app = QCoreApplication::applicationName();
+    return std::make_unique<QSettings>(org.isEmpty() ? QStringLiteral("Vestral") : org,
+                                       app.isEmpty() ? QStringLiteral("Orvela") : app);
+}
+
+QString folderKey(const QString &kind)
+{
+    return QStringLiteral("pastas/") + (kind.isEmpty() ? QStringLiteral("geral") : kind);
+}
+
+void rememberFolder(const QString &kind, const QString &fileName)
+{
+    // A scripted run with no memory file of its own leaves the user's settings alone.
+    if (fileName.isEmpty() || (script().on && memoryFile().isEmpty())) return;
+    folderMemory()->setValue(folderKey(kind), QFileInfo(fileName).absolutePath());
+}
+
+// What a file dialog gives: a queued name when scripted, the user's choice otherwise; the
+// folder of a chosen file is remembered for its kind.
+QString chooseFile(const QString &kind, const std::function<QString(const QString &)> &dialog)
+{
+    const QString folder = startFolder(kind);
+    QString fileName;
+    if (script().on) {
+        script().folders << folder;
+        fileName = script().fileNames.isEmpty() ? QString() : script().fileNames.dequeue();
+    } else {
+        fileName = dialog(folder);
+    }
+    rememberFolder(kind, fileName);
+    return fileName;
+}
 
 void message(QWidget *parent, Shown::Kind kind, QMessageBox::Icon icon, const QString &text)
 {
@@ -64,29 +113,50 @@ void error(QWidget *parent, const QString &text)
     message(parent, Shown::Error, QMessageBox::Critical, text);
 }
 
-QString openFileName(QWidget *parent, const QString &caption, const QString &filter,
-                     const QString &defaultSuffix)
+QString startFolder(const QString &kind)
 {
-    if (script().on) return script().fileNames.isEmpty() ? QString() : script().fileNames.dequeue();
-    QFileDialog dialog(parent, caption, QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(defaultSuffix.startsWith(u'.') ? defaultSuffix.mid(1) : defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().constFirst();
+    const QString remembered = folderMemory()->value(folderKey(kind)).toString();
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
+    // Not the working folder, which is wherever the program happened to be started from.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void setFolderMemoryFile(const QString &iniFile)
+{
+    memoryFile() = iniFile;
+}
+
+QString folderMemoryFile()
+{
+    return memoryFile();
+}
+
+QString openFileName(QWidget *parent, const QString &caption, const QString &filter,
+                     const QString &defaultSuffix, const QString &kind)
+{
+    return chooseFile(kind, [&](const QString &folder) {
+        QFileDialog dialog(parent, caption, folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(defaultSuffix.startsWith(u'.') ? defaultSuffix.mid(1) : defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        return dialog.selectedFiles().constFirst();
+    });
 }
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
-                     const QString &defaultSuffix)
+                     const QString &defaultSuffix, const QString &kind)
 {
-    if (script().on) return script().fileNames.isEmpty() ? QString() : script().fileNames.dequeue();
-    QFileDialog dialog(parent, caption, QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(defaultSuffix.startsWith(u'.') ? defaultSuffix.mid(1) : defaultSuffix);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().constFirst();
+    return chooseFile(kind, [&](const QString &folder) {
+        QFileDialog dialog(parent, caption, folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(defaultSuffix.startsWith(u'.') ? defaultSuffix.mid(1) : defaultSuffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        return dialog.selectedFiles().constFirst();
+    });
 }
 
 int exec(QDialog *dialog)
@@ -130,6 +200,11 @@ QList<Shown> shown()
     return script().shown;
 }
 
+QStringList fileDialogFolders()
+{
+    return script().folders;
+}
+
 QStringList shownTexts()
 {
     QStringList texts;
@@ -144,6 +219,7 @@ void clearScript()
     script().fileNames.clear();
     script().dialogActions.clear();
     script().shown.clear();
+    script().folders.clear();
 }
 
 } // namespace Dialogs

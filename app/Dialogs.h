@@ -25,11 +25,25 @@ void information(QWidget *parent, const QString &text);
 void warning(QWidget *parent, const QString &text);
 void error(QWidget *parent, const QString &text);
 
-// Empty string when the user cancels. `filter` is in Qt's form ("Data (*.dat)").
+// Empty string when the user cancels. `filter` is in Qt's form ("Data (*.dat)"). A file
+// dialog opens in the folder last used for the same `kind` of file (remembered between
+// runs), or, the first time or when that folder is gone, in the user's documents folder.
 QString openFileName(QWidget *parent, const QString &caption, const QString &filter,
-                     const QString &defaultSuffix = QString());
+                     const QString &defaultSuffix = QString(), const QString &kind = QString());
 QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
-                     const QString &defaultSuffix);
+                     const QString &defaultSuffix, const QString &kind = QString());
+
+// The kinds of file whose folders are remembered.
+inline const QString kFicheirosFormulario = QStringLiteral("formulario"); // form-state files
+inline const QString kFicheirosDocumentos = QStringLiteral("documentos"); // attached documents
+inline const QString kFicheirosPdf = QStringLiteral("pdf");               // exported printouts
+
+// The folder a file dialog for that kind opens in.
+QString startFolder(const QString &kind);
+// Where the folders are remembered: an INI file, or, when empty (the default), the program's
+// own settings. Tests point it at a file of their own.
+void setFolderMemoryFile(const QString &iniFile);
+QString folderMemoryFile();
 
 // Shows one of the program's own windows modally; the dialog's result code.
 int exec(QDialog *dialog);
@@ -59,6 +73,8 @@ struct Shown
 };
 QList<Shown> shown();
 QStringList shownTexts();
+// The folders the scripted file dialogs would have opened in, in order.
+QStringList fileDialogFolders();
 void clearScript();
 
 } // namespace Dialogs

@@ -48,7 +48,8 @@ void TFVestralOrvela::InsereFicheiroLista(QListWidget *lista, int MaxItemLista)
     if (umFicheiro && lista->count() > 0) return;
 
     const QString ficheiro =
-        Dialogs::openFileName(this, QStringLiteral("Selecionar ficheiro"), filtroDialogo(filtroDocumentos()));
+        Dialogs::openFileName(this, QStringLiteral("Selecionar ficheiro"), filtroDialogo(filtroDocumentos()),
+                              QString(), Dialogs::kFicheirosDocumentos);
     if (ficheiro.isEmpty()) return;
 
     // JaConstanaLista shows its own message.

@@ -1,6 +1,7 @@
 #include "Logotipos.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -46,6 +47,16 @@ void folder(QPainter &p)
     path.lineTo(5, 32);
     path.closeSubpath();
     p.drawPath(path);
+}
+
+// Three overlapping rings: people sharing one space. They fill the box (33, 10)–(113, 50).
+void aneis(QPainter &p)
+{
+    const QColor cores[] = {QColor(255, 193, 7), QColor(0, 188, 212), QColor(233, 30, 99)};
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(cores[i], 5));
+        p.drawEllipse(QRectF(33 + i * 22, 10, 40, 40));
+    }
 }
 
 void arrow(QPainter &p, bool up)
@@ -126,10 +137,39 @@ QPixmap icone(Icone which)
     return pm;
 }
 
-QPixmap brasao()
+void textoEmContorno(QPainter &p, const QRectF &rect, int alinhamento, const QFont &fonte,
+                     const QString &texto, const QColor &cor)
 {
-    QPixmap pm = canvas(96, 116);
-    QPainter p(&pm);
+    const QFontMetricsF metricas(fonte);
+    const QStringList linhas = texto.split(QLatin1Char('\n'));
+    const double altura = metricas.height() * linhas.size();
+    double y = rect.top();
+    if (alinhamento & Qt::AlignVCenter)
+        y = rect.center().y() - altura / 2;
+    else if (alinhamento & Qt::AlignBottom)
+        y = rect.bottom() - altura;
+    QPainterPath caminho;
+    for (const QString &linha : linhas) {
+        const double largura = metricas.horizontalAdvance(linha);
+        double x = rect.left();
+        if (alinhamento & Qt::AlignHCenter)
+            x = rect.center().x() - largura / 2;
+        else if (alinhamento & Qt::AlignRight)
+            x = rect.right() - largura;
+        caminho.addText(QPointF(x, y + metricas.ascent()), fonte, linha);
+        y += metricas.height();
+    }
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(cor);
+    p.drawPath(caminho);
+    p.restore();
+}
+
+QPicture brasaoDesenho()
+{
+    QPicture picture;
+    QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shield;
     shield.moveTo(8, 8);
@@ -143,6 +183,7 @@ QPixmap brasao()
     p.drawPath(shield);
     // A river and a tower: the town on its water.
     p.setPen(QPen(QColor(255, 255, 255), 3));
+    p.setBrush(Qt::NoBrush);
     p.drawLine(QPointF(22, 78), QPointF(74, 78));
     p.drawArc(QRectF(20, 82, 18, 8), 0, 180 * 16);
     p.drawArc(QRectF(39, 82, 18, 8), 0, 180 * 16);
@@ -157,36 +198,79 @@ QPixmap brasao()
     QFont f;
     f.setBold(true);
     f.setPixelSize(13);
-    p.setFont(f);
-    p.setPen(QColor(255, 255, 255));
-    p.drawText(QRectF(8, 10, 80, 18), Qt::AlignCenter, QStringLiteral("VESTRAL"));
-    return pm;
+    textoEmContorno(p, QRectF(8, 10, 80, 18), Qt::AlignCenter, f, QStringLiteral("VESTRAL"), Qt::white);
+    p.end();
+    picture.setBoundingRect(QRect(0, 0, 96, 116));
+    return picture;
 }
 
-QPixmap marca()
+QPicture marcaDesenho(const QColor &claro)
 {
-    QPixmap pm = canvas(150, 116);
-    QPainter p(&pm);
+    QPicture picture;
+    QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    // Three overlapping rings: people sharing one space.
-    const QColor cores[] = {QColor(255, 193, 7), QColor(0, 188, 212), QColor(233, 30, 99)};
-    for (int i = 0; i < 3; ++i) {
-        p.setPen(QPen(cores[i], 5));
-        p.drawEllipse(QRectF(33 + i * 22, 10, 40, 40));
-    }
+    aneis(p);
     QFont f;
     f.setBold(true);
     f.setPixelSize(30);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    p.setFont(f);
-    p.setPen(QColor(255, 255, 255));
-    p.drawText(QRectF(0, 56, 150, 36), Qt::AlignCenter, QStringLiteral("ORVELA"));
+    textoEmContorno(p, QRectF(0, 56, 150, 36), Qt::AlignCenter, f, QStringLiteral("ORVELA"), claro);
     f.setPixelSize(11);
     f.setBold(false);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    p.setFont(f);
-    p.drawText(QRectF(0, 90, 150, 18), Qt::AlignCenter, QStringLiteral("espaço partilhado"));
+    textoEmContorno(p, QRectF(0, 90, 150, 18), Qt::AlignCenter, f, QStringLiteral("espaço partilhado"),
+                    claro);
+    p.end();
+    picture.setBoundingRect(QRect(0, 0, 150, 116));
+    return picture;
+}
+
+namespace {
+
+QPixmap pinta(const QPicture &desenho)
+{
+    QPixmap pm = canvas(desenho.boundingRect().width(), desenho.boundingRect().height());
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A picture replays scaled from its own resolution to the device's.
+    p.scale(double(desenho.logicalDpiX()) / pm.logicalDpiX(),
+            double(desenho.logicalDpiY()) / pm.logicalDpiY());
+    p.drawPicture(0, 0, desenho);
     return pm;
+}
+
+} // namespace
+
+QPixmap brasao()
+{
+    return pinta(brasaoDesenho());
+}
+
+QPixmap marca()
+{
+    return pinta(marcaDesenho());
+}
+
+QImage iconePrograma(int lado)
+{
+    QImage img(lado, lado, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The rings of the mark on the blue of the window's header, as a rounded tile.
+    QLinearGradient fundo(0, 0, 0, lado);
+    fundo.setColorAt(0, QColor(0x1f, 0x4e, 0x79));
+    fundo.setColorAt(1, QColor(0x16, 0x3a, 0x5c));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fundo);
+    p.drawRoundedRect(QRectF(0, 0, lado, lado), lado * 0.18, lado * 0.18);
+    // The rings with their pens span 85 × 45 units; they take 86 % of the width, centred.
+    const qreal escala = lado * 0.86 / 85;
+    p.translate(lado / 2.0, lado / 2.0);
+    p.scale(escala, escala);
+    p.translate(-73, -30);
+    aneis(p);
+    return img;
 }
 
 } // namespace Logotipos

@@ -54,7 +54,10 @@ QLineEdit *RecordBuilder::edit(const QString &name, int x, int y, int width, con
     auto *e = make<QLineEdit>(name);
     e->setGeometry(x, y, width, kRowHeight);
     if (maxLength > 0) e->setMaxLength(maxLength);
-    if (!allowed.isEmpty()) aplicaFiltroCaracteres(e, allowed);
+    if (!allowed.isEmpty())
+        aplicaFiltroCaracteres(e, allowed);
+    else if (maxLength > 0)
+        protegeColagem(e);
     applyRequired(e, hint, required);
     return e;
 }

@@ -11,6 +11,7 @@
 #include "OperacaoLonga.h"
 #include "RecordBuilder.h"
 #include "Recuperacao.h"
+#include "RotuloElidido.h"
 #include "UConfiguracoes.h"
 #include "UCopias.h"
 #include "UCriaEntidades.h"
@@ -256,8 +257,8 @@ void TFVestralOrvela::criaCabecalho(QWidget *host)
     LContribuinte = b.make<QLabel>(QStringLiteral("LContribuinte"));
     Label319 = b.make<QLabel>(QStringLiteral("Label319"));
     Label319->setText(QStringLiteral("DESIGNAÇÃO:"));
-    LEntidade = b.make<QLabel>(QStringLiteral("LEntidade"));
-    LEntidade->setWordWrap(true);
+    // One line: a long name wrapped down into the environment tag.
+    LEntidade = b.make<RotuloElidido>(QStringLiteral("LEntidade"));
     for (QLabel *l : {Label314, Label319}) {
         QFont f = l->font();
         f.setBold(true);
@@ -438,6 +439,7 @@ void TFVestralOrvela::ligaComandos()
     aoTerminarEdicao(EEmail, [this] { EEmailValidate(); });
     aoTerminarEdicao(ESitProf, [this] { EEmailValidate(); });
     aoTerminarEdicao(EDescricaoCodigoPostal, [this] { EDescricaoCodigoPostalValidate(); });
+    m_componentes.setAposAplicar([this](const RecordValues &valores) { MarcasDosValores(valores); });
     QListWidget *const listas[] = {ListBox1, ListBox2, ListBox3, ListBox4, ListBox5, ListBox6};
     QPushButton *const seleciona[] = {BS1, BS2, BS3, BS4, BS5, BS6};
     QPushButton *const remove[] = {BR1, BR2, BR3, BR4, BR5, BR6};
@@ -535,7 +537,9 @@ void TFVestralOrvela::LimpaTudo()
     DSEntidadesCAE->clearRows();
     DSEntidadesEstruturaSociataria->clearRows();
 
-    // 3.
+    // 3. The result of a validation speaks of a form that is gone (its list went in step 2).
+    LResultaValida->clear();
+    setAlturaPainelErros(kAlturaPainelFechado);
     LInfo->clear();
     TBDoc->setPageVisible(true);
     LNota1->move(LNota1->x(), kYNotaDocumentos);

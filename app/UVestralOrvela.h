@@ -113,6 +113,8 @@ public:
     void ENIPCValidate();
     void EEmailValidate();
     void EDescricaoCodigoPostalValidate();
+    // The marks of the fields among `valores`, once the program has written them.
+    void MarcasDosValores(const RecordValues &valores);
     void Valida();
     void ListBox15Click();
 
@@ -344,6 +346,7 @@ private:
     void passoTipoEntidade(const TipoEntidadeLido &tipo);
     void preparaBarra(int maximo);
     void avancaBarra();
+    void terminaBarra();
     void enviaLinhas(Familia familia);
     ResultadoMapeamento leAplicacao(Variante variante, const QString &nifEntidade, int copia);
     void passoDocumentos(Variante variante, int copia);
@@ -352,7 +355,7 @@ private:
     bool exportaLista(QListWidget *Lista, const QString &NomeFich, const QString &CodFich, Familia familia);
 
     ComponentRegistry m_componentes;
-    ReplyDocument XMLDocument1; // reads the replies of the entity load
+    ReplyDocument XMLDocument1;    // reads the replies of the entity load
     QStringList m_naoTransferidos; // documents an import or restore could not bring
     QStringListModel *m_codigosCAE = nullptr;
     QStringListModel *m_nomesCAE = nullptr;

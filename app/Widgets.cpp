@@ -18,6 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolTip>
 
 #include <memory>
 
@@ -28,16 +29,90 @@ NumberBox::NumberBox(QWidget *parent) : QDoubleSpinBox(parent)
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setKeyboardTracking(false);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_editado = true; });
 }
 
 void NumberBox::setNumber(double v)
 {
+    marca(std::nullopt);
     setValue(static_cast<double>(static_cast<float>(v)));
 }
 
 void NumberBox::clear()
 {
+    marca(std::nullopt);
     setValue(0);
+}
+
+bool NumberBox::aceita(const QString &text) const
+{
+    const std::optional<double> v = leNumeroDigitado(text);
+    return v && *v >= minimum() && *v <= maximum();
+}
+
+// Anything may be typed; only a number in range is taken when the box is left.
+QValidator::State NumberBox::validate(QString &input, int &) const
+{
+    return aceita(input) ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+// Nothing is guessed: a text that is not a number stays refused.
+void NumberBox::fixup(QString &) const {}
+
+double NumberBox::valueFromText(const QString &text) const
+{
+    return leNumeroDigitado(text).value_or(value());
+}
+
+void NumberBox::confirma(const std::function<void()> &base)
+{
+    // Only what the user typed since the last time is judged: a refusal stays shown while
+    // the box is merely visited.
+    if (isReadOnly() || !m_editado) {
+        base();
+        return;
+    }
+    m_editado = false;
+    const QString texto = text();
+    const bool recusa = !aceita(texto);
+    base();
+    marca(recusa ? std::optional<QString>(texto) : std::nullopt);
+}
+
+void NumberBox::focusOutEvent(QFocusEvent *event)
+{
+    confirma([&] { QDoubleSpinBox::focusOutEvent(event); });
+}
+
+void NumberBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        confirma([&] { QDoubleSpinBox::keyPressEvent(event); });
+    else
+        QDoubleSpinBox::keyPressEvent(event);
+}
+
+void NumberBox::marca(const std::optional<QString> &texto)
+{
+    if (!texto) {
+        if (!m_recusado) return;
+        m_recusado.reset();
+        setStyleSheet(QString());
+        setToolTip(m_dicaAntes);
+        return;
+    }
+    if (!m_recusado) m_dicaAntes = toolTip();
+    m_recusado = texto;
+    setStyleSheet(QStringLiteral("NumberBox { border: 2px solid #c00000; }"));
+    const QString t = texto->trimmed();
+    const QString motivo =
+        (t.isEmpty()
+             ? QStringLiteral("Valor recusado: a caixa não pode ficar vazia.")
+             : QStringLiteral("Valor recusado: «%1» não é um número entre %2 e %3.")
+                   .arg(t, locale().toString(minimum(), 'f', 0), locale().toString(maximum(), 'f', 0))) +
+        QStringLiteral(" Mantém-se o valor anterior.");
+    setToolTip(motivo);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), motivo, this);
 }
 
 QString DateBox::shortDateFormat()
@@ -112,11 +187,13 @@ void DateBox::clearDate()
 
 namespace {
 
-// Pasting into a filtered edit: the keyboard, the context menu and the middle button.
-class ColaFiltrado : public QObject
+// Pasting into an edit with a length limit, and a character filter when it has one: the
+// keyboard, the context menu and the middle button. A paste whose allowed characters do not
+// fit is refused whole, with a tooltip that says why, rather than cut short without a word.
+class ColaInteiro : public QObject
 {
 public:
-    ColaFiltrado(QLineEdit *edit, const QString &permitidos) : QObject(edit), m_permitidos(permitidos) {}
+    ColaInteiro(QLineEdit *edit, const QString &permitidos) : QObject(edit), m_permitidos(permitidos) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -125,24 +202,21 @@ protected:
         if (edit->isReadOnly()) return false;
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
-                cola(edit, QClipboard::Clipboard);
-                return true;
-            }
+            if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
+                return cola(edit, QClipboard::Clipboard);
             break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton &&
-                QGuiApplication::clipboard()->supportsSelection()) {
-                cola(edit, QClipboard::Selection);
-                return true;
-            }
+                QGuiApplication::clipboard()->supportsSelection())
+                return cola(edit, QClipboard::Selection);
             break;
         case QEvent::ContextMenu: {
             std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
             if (auto *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
                 paste->disconnect();
-                connect(paste, &QAction::triggered, edit,
-                        [this, edit] { cola(edit, QClipboard::Clipboard); });
+                connect(paste, &QAction::triggered, edit, [this, edit] {
+                    if (!cola(edit, QClipboard::Clipboard)) edit->paste();
+                });
             }
             menu->exec(static_cast<QContextMenuEvent *>(event)->globalPos());
             return true;
@@ -154,15 +228,38 @@ protected:
     }
 
 private:
-    void cola(QLineEdit *edit, QClipboard::Mode mode) const
+    // True when the paste was done or refused here; false leaves it to the edit.
+    bool cola(QLineEdit *edit, QClipboard::Mode mode) const
     {
-        edit->insert(filtraCaracteres(QGuiApplication::clipboard()->text(mode), m_permitidos));
+        const QString texto = QGuiApplication::clipboard()->text(mode);
+        const QString colado = m_permitidos.isEmpty() ? texto : filtraCaracteres(texto, m_permitidos);
+        const qsizetype ficaria = edit->text().size() - edit->selectedText().size() + colado.size();
+        if (ficaria > edit->maxLength()) {
+            QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
+                               textoColagemRecusada(ficaria, edit->maxLength()), edit);
+            return true;
+        }
+        if (m_permitidos.isEmpty()) return false;
+        edit->insert(colado);
+        return true;
     }
 
     QString m_permitidos;
 };
 
 } // namespace
+
+QString textoColagemRecusada(qsizetype ficaria, int maximo)
+{
+    return QStringLiteral("Não colado: o campo aceita no máximo %1 caracteres e ficaria com %2.")
+        .arg(maximo)
+        .arg(ficaria);
+}
+
+void protegeColagem(QLineEdit *edit)
+{
+    edit->installEventFilter(new ColaInteiro(edit, QString()));
+}
 
 QString filtraCaracteres(const QString &text, const QString &permitidos)
 {
@@ -176,7 +273,7 @@ void aplicaFiltroCaracteres(QLineEdit *edit, const QString &permitidos)
 {
     const QRegularExpression re(QStringLiteral("[%1]*").arg(QRegularExpression::escape(permitidos)));
     edit->setValidator(new QRegularExpressionValidator(re, edit));
-    edit->installEventFilter(new ColaFiltrado(edit, permitidos));
+    edit->installEventFilter(new ColaInteiro(edit, permitidos));
 }
 
 namespace {

@@ -8,12 +8,18 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QDialog;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
 // A number box holds a single-precision value within a range, with a number of decimals.
+// What the user types is read as leNumeroDigitado reads it; a text that is not a number in
+// range is refused when the box is left or Enter is pressed: the box keeps its value and
+// shows a red frame, with the reason as its tooltip, until a value is accepted or set.
 class NumberBox : public QDoubleSpinBox
 {
     Q_OBJECT
@@ -25,6 +31,27 @@ public:
     void setNumber(double v);
     // Text set to "0": the value becomes 0.
     void clear() override;
+
+    // The box shows a refusal: the text it refused, and why (also its tooltip).
+    bool recusou() const { return m_recusado.has_value(); }
+    QString motivoRecusa() const { return m_recusado ? toolTip() : QString(); }
+
+    QValidator::State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+    double valueFromText(const QString &text) const override;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool aceita(const QString &text) const;
+    void confirma(const std::function<void()> &base);
+    void marca(const std::optional<QString> &texto);
+
+    std::optional<QString> m_recusado;
+    bool m_editado = false;
+    QString m_dicaAntes;
 };
 
 // A date box that can hold no date: it then shows nothing.
@@ -55,9 +82,14 @@ protected:
 
 // The character filter of an edit: only the allowed characters can be typed, and a pasted
 // text keeps its allowed characters and drops the rest, as a character filter does ("123 456
-// 789" pasted into a digits-only field gives "123456789"). Texts set by the program are not
-// filtered.
+// 789" pasted into a digits-only field gives "123456789"). A paste whose allowed characters
+// do not fit the edit's length limit is refused whole (protegeColagem). Texts set by the
+// program are not filtered.
 void aplicaFiltroCaracteres(QLineEdit *edit, const QString &permitidos);
+// An edit with a length limit and no filter: a paste that does not fit is refused whole, the
+// edit unchanged, with a tooltip that says why (textoColagemRecusada), instead of being cut.
+void protegeColagem(QLineEdit *edit);
+QString textoColagemRecusada(qsizetype ficaria, int maximo);
 // The allowed characters of `text`, in order.
 QString filtraCaracteres(const QString &text, const QString &permitidos);
 

@@ -3,6 +3,7 @@
 //   Orvela                        the main window
 //   Orvela --pdf OUT.pdf FILE.dat the printout of a saved form, written to OUT.pdf, no window
 
+#include "Formatos.h"
 #include "ImpressaoJanela.h"
 #include "Recuperacao.h"
 #include "Traducao.h"
@@ -16,6 +17,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before any window exists: widgets take the default locale when they are created.
+    QLocale::setDefault(localeDoPrograma(QLocale::system()));
     const bool pdf = argc > 1 && std::strcmp(argv[1], "--pdf") == 0;
     // The batch printout shows no window, so it needs no display unless a platform is chosen.
     if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -46,8 +46,16 @@ struct ArgumentosConfiguracao
 };
 ArgumentosConfiguracao argumentosConfiguracao(const ValoresConfiguracao &valores);
 
+// The mail password is write-only on a service that leaves it out of its reply: the edit then
+// shows nothing, marked as kept by this text, and the empty text it sends keeps the stored one.
+// A reply that carries it fills the edit as any other value.
+inline const char *const kElementoSenhaCorreio = "smtp_password";
+inline const QString kSenhaCorreioGuardada = QStringLiteral("Guardada no serviço (escreva para alterar)");
+
 // The maintenance account: its session gets the statement edit and the database backup.
-inline const QString kNIFManutencao = QStringLiteral("999999990");
+// Nine digits that the NIF check refuses: never a taxpayer's number, so an administrator
+// who picks a registered entity does not get the maintenance tools.
+inline const QString kNIFManutencao = QStringLiteral("000000001");
 
 // The database backup: the file the service offers, and where the client keeps it.
 inline const QString kFicheiroCopiaServico = QStringLiteral("_DfOrvelaDB_.cfg");

@@ -151,10 +151,16 @@ void TFConfiguracoes::FormShow()
     const QString resposta = GetIOrvelaData()->leConfiguracoes();
     if (resposta.isEmpty()) return;
     XMLDocument1.LoadFromXML(resposta);
+    // Asked before reading the values: reading a missing element creates it.
+    const bool senhaNaResposta = !XMLDocument1.DocumentElement()
+                                      .firstChildElement(QString::fromLatin1(kElementoSenhaCorreio))
+                                      .isNull();
     const ValoresConfiguracao v =
         valoresDaResposta([this](const QString &elemento) { return XMLDocument1.value(elemento); });
     for (auto it = v.cbegin(); it != v.cend(); ++it)
         m_edits.value(it.key())->setText(it.value());
+    Esmtp_password->setPlaceholderText(senhaNaResposta ? QString() : kSenhaCorreioGuardada);
+    if (!senhaNaResposta) AMostraSenha->setChecked(false);
 }
 
 void TFConfiguracoes::FormClose()

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,6 +94,26 @@ TFCriaEntidades::TFCriaEntidades(QWidget *parent) : QDialog(parent)
     connect(PBTipo, &QComboBox::currentIndexChanged, this, &TFCriaEntidades::PBTipoChange);
     connect(BNovoAcessoOK, &QPushButton::clicked, this,
             [this] { runCommand(this, [this] { BNovoAcessoOKClick(); }); });
+}
+
+void TFCriaEntidades::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // The size it will show with, so that the middle is the middle.
+        resize(size().expandedTo(minimumSizeHint()));
+        const QWidget *dono = parentWidget();
+        if (const QScreen *ecra = dono ? dono->screen() : screen()) {
+            const QRect area = ecra->availableGeometry();
+            // The frame is not known before the first showing: the owner's stands for it.
+            const QWidget *modelo = dono ? dono->window() : this;
+            const QSize moldura = modelo->frameGeometry().size() - modelo->geometry().size();
+            QRect lugar(QPoint(), size() + moldura);
+            lugar.moveCenter(area.center());
+            // A dialog wider or taller than the screen keeps its title bar and left edge on it.
+            move(qMax(lugar.left(), area.left()), qMax(lugar.top(), area.top()));
+        }
+    }
+    QDialog::setVisible(visible);
 }
 
 void TFCriaEntidades::showEvent(QShowEvent *event)

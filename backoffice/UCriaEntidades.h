@@ -30,6 +30,9 @@ public:
     void PBTipoChange();
     void BNovoAcessoOKClick();
 
+    // Every showing puts the dialog in the middle of the screen, not of the main window.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

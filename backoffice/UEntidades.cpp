@@ -29,6 +29,11 @@ constexpr int kIntervaloContagemMs = 100;
 
 TFEntidades::TFEntidades(TFVestralOrvela &principal) : QDialog(&principal), m_principal(principal)
 {
+    FormCreate();
+}
+
+void TFEntidades::FormCreate()
+{
     setObjectName(QStringLiteral("FEntidades"));
     setWindowTitle(QStringLiteral("Entidades"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
@@ -107,9 +112,12 @@ TFEntidades::TFEntidades(TFVestralOrvela &principal) : QDialog(&principal), m_pr
     layout->addWidget(Grid1, 1);
     layout->addLayout(fundo);
 
-    for (QRadioButton *r : {RBT, RBSA, RBSS})
-        connect(r, &QRadioButton::toggled, this, [this](bool marcado) {
-            if (marcado) filtros();
+    // Only the button that becomes checked filters: the one losing its mark says nothing new.
+    const std::pair<QRadioButton *, void (TFEntidades::*)()> filtrosRadio[] = {
+        {RBT, &TFEntidades::RBTChange}, {RBSA, &TFEntidades::RBSAChange}, {RBSS, &TFEntidades::RBSSChange}};
+    for (const auto &[radio, handler] : filtrosRadio)
+        connect(radio, &QRadioButton::toggled, this, [this, handler = handler](bool marcado) {
+            if (marcado) (this->*handler)();
         });
     connect(EPesquisa, &QLineEdit::textChanged, this, [this](const QString &texto) {
         m_pesquisa = textoPesquisa(texto);
@@ -143,6 +151,21 @@ void TFEntidades::FormShow()
 void TFEntidades::FormHide()
 {
     Mostrou = false;
+}
+
+void TFEntidades::RBTChange()
+{
+    filtros();
+}
+
+void TFEntidades::RBSAChange()
+{
+    filtros();
+}
+
+void TFEntidades::RBSSChange()
+{
+    filtros();
 }
 
 FiltroEntidades TFEntidades::filtroEscolhido() const

@@ -45,6 +45,10 @@ public:
     void filtros();
     void FormShow();
     void FormHide();
+    // The three filter buttons: each applies the filter it stands for.
+    void RBTChange();
+    void RBSAChange();
+    void RBSSChange();
     void Button1Click();
     void Button2Click();
 
@@ -60,6 +64,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Builds the window and its list; run once, by the constructor.
+    void FormCreate();
+
     TFVestralOrvela &m_principal;
     DataSetGrid *m_grelha = nullptr;
     QString m_pesquisa; // in the form of textoPesquisa

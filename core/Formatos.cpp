@@ -1,6 +1,7 @@
 #include "Formatos.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -20,6 +21,11 @@ std::optional<int> parteData(const QString &text)
 }
 
 } // namespace
+
+QLocale localeDoPrograma(const QLocale &sistema)
+{
+    return sistema.language() == QLocale::C ? QLocale(QLocale::Portuguese, QLocale::Portugal) : sistema;
+}
 
 QString FormataEuro(double value)
 {
@@ -82,6 +88,46 @@ std::optional<double> leDecimalVirgula(const QString &text)
     QString local = text;
     local.replace(QLatin1Char(','), SimboloDecimal());
     return leDecimalLocal(local);
+}
+
+std::optional<double> leNumeroDigitado(const QString &text)
+{
+    const QString t = text.trimmed();
+    const auto emC = [](const QString &sinal, QString inteira, const QString &grupo,
+                        const QString &decimais) {
+        inteira.remove(QRegularExpression(grupo.isEmpty() ? QStringLiteral("$^") : grupo));
+        bool ok = false;
+        const double value =
+            QLocale::c().toDouble(sinal + (inteira.isEmpty() ? QStringLiteral("0") : inteira) + u'.' +
+                                      (decimais.isEmpty() ? QStringLiteral("0") : decimais),
+                                  &ok);
+        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    };
+    // One separator and one or two digits after it: a decimal separator, in any locale.
+    static const QRegularExpression clara(QStringLiteral("^([+-]?)([0-9]*)[.,]([0-9]{1,2})$"));
+    if (const auto m = clara.match(t); m.hasMatch())
+        return emC(m.captured(1), m.captured(2), QString(), m.captured(3));
+
+    const QLocale locale;
+    const QString decimal = QRegularExpression::escape(locale.decimalPoint());
+    const QString separador = locale.groupSeparator();
+    const QString grupo = separador.size() == 1 && separador.at(0).isSpace()
+                              ? QStringLiteral("\\s")
+                              : QRegularExpression::escape(separador);
+    const auto padrao = [&decimal](const QString &g, bool comDecimais) {
+        return QRegularExpression(
+            QStringLiteral("^([+-]?)([0-9]+|[0-9]{1,3}(?:%1[0-9]{3})+)(?:%2([0-9]*))%3$")
+                .arg(g, decimal, comDecimais ? QString() : QStringLiteral("?")));
+    };
+    // Plain digits with the locale's decimal separator, or its thousands in their places.
+    if (const auto m = padrao(grupo, false).match(t); m.hasMatch())
+        return emC(m.captured(1), m.captured(2), grupo, m.captured(3));
+    // Where the decimal separator is a comma, points before it can only group thousands
+    // ("7.500,25").
+    if (locale.decimalPoint() == QLatin1String(",") && separador != QLatin1String("."))
+        if (const auto m = padrao(QStringLiteral("\\."), true).match(t); m.hasMatch())
+            return emC(m.captured(1), m.captured(2), QStringLiteral("\\."), m.captured(3));
+    return std::nullopt;
 }
 
 std::optional<int> leInteiro(const QString &text)

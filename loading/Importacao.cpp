@@ -82,9 +82,13 @@ ResultadoMapeamento TFVestralOrvela::leAplicacao(Variante variante, const QStrin
     pedido.le = [this, copia](const QString &nif, const QString &tabela, int id) {
         return linhaDe(XMLDocument1, GetIOrvelaData()->LeTabela(nif, tabela, id, copia));
     };
-    pedido.avanca = [this] {
-        if (PB->isHidden()) {
+    // An import sets its own bar up on its first step, whatever an earlier submission or
+    // copy of the session left on it (shown, with their maximum).
+    bool barraPreparada = false;
+    pedido.avanca = [this, &barraPreparada] {
+        if (!barraPreparada) {
             preparaBarra(kMaximoBarraImportacao);
+            barraPreparada = true;
         }
         avancaBarra();
         OperacaoLonga::processaEventos();
@@ -122,6 +126,7 @@ void TFVestralOrvela::Importar()
                 avancaBarra();
                 OperacaoLonga::processaEventos();
             }
+            terminaBarra();
             Dialogs::information(this, lido ? QStringLiteral("Importação concluída!")
                                             : QStringLiteral("Não existem dados para importar!"));
             avisaNaoTransferidos();
@@ -152,9 +157,9 @@ void TFVestralOrvela::Repor(int Copia)
         [&] {
             leAplicacao(Variante::Reposicao, NIFT, Copia);
             passoDocumentos(Variante::Reposicao, Copia);
+            terminaBarra();
             Dialogs::information(this, QStringLiteral("Reposição concluída!"));
             avisaNaoTransferidos();
-            PB->setValue(0);
         },
         [&] {
             LimpaTudo();
@@ -219,9 +224,11 @@ bool TFVestralOrvela::transfereLista(QListWidget *Lista, const QString &NomeFich
                     throw OrvelaError((copia ? QStringLiteral("Impossivel gravar ficheiro:")
                                              : QStringLiteral("Impossivel gravar ficheiro: ")) +
                                       NomeFich);
-                // Only content that arrived whole replaces the local file, in one step.
+                // Only content that arrived whole replaces the local file, in one step. A reply
+                // without an attachment, or with an empty one, brought no document: it fails
+                // like a refused download instead of emptying the file already there.
                 bool gravado = false;
-                if (anexo) {
+                if (anexo && !anexo->data().isEmpty()) {
                     try {
                         anexo->SaveToFile(destino);
                         gravado = true;

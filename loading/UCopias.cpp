@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -25,8 +26,10 @@ TFCopias::TFCopias(TFVestralOrvela &principal) : QDialog(&principal), m_principa
     CLSCopias->addField({.name = QStringLiteral("Copia"),
                          .type = FieldType::SmallInt,
                          .displayLabel = QStringLiteral("Cópia")});
-    CLSCopias->addField(
-        {.name = QStringLiteral("Data"), .type = FieldType::String, .size = 50, .displayWidth = 180});
+    CLSCopias->addField({.name = QStringLiteral("Data"),
+                         .type = FieldType::String,
+                         .size = 50,
+                         .displayWidth = kLarguraData});
 
     Grid1 = new QTableView(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
@@ -87,6 +90,20 @@ void TFCopias::Lecopias()
     } catch (const OrvelaError &) {
     }
     CLSCopias->first();
+    ajustaColunas();
+}
+
+void TFCopias::ajustaColunas()
+{
+    // Every column as wide as its longest value and its heading, "Data" never narrower than
+    // its designed width; the window widens so that no column runs past its edge.
+    Grid1->resizeColumnsToContents();
+    const int data = m_grelha->model()->columnOf(QStringLiteral("Data"));
+    Grid1->setColumnWidth(data, qMax(Grid1->columnWidth(data), kLarguraData));
+    const int barra = Grid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid1);
+    Grid1->setMinimumWidth(Grid1->horizontalHeader()->length() + 2 * Grid1->frameWidth() + barra);
+    layout()->activate();
+    if (width() < minimumSizeHint().width()) resize(minimumSizeHint().width(), height());
 }
 
 void TFCopias::Button1Click()

@@ -32,6 +32,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static constexpr int kLarguraData = 180;
+    void ajustaColunas();
+
     TFVestralOrvela &m_principal;
     ReplyDocument XMLDocument1;
     DataSetGrid *m_grelha = nullptr;

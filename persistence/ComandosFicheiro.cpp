@@ -68,8 +68,8 @@ void TFVestralOrvela::Gravacao()
         return;
     }
 
-    const QString fileName =
-        comExtensao(Dialogs::saveFileName(this, QStringLiteral("Gravar"), kFiltroDados, kExtensaoDados));
+    const QString fileName = comExtensao(Dialogs::saveFileName(
+        this, QStringLiteral("Gravar"), kFiltroDados, kExtensaoDados, Dialogs::kFicheirosFormulario));
     if (fileName.isEmpty()) return;
 
     GravaDados();
@@ -116,8 +116,8 @@ void TFVestralOrvela::Abrir()
         return;
     }
 
-    const QString fileName =
-        Dialogs::openFileName(this, QStringLiteral("Abrir"), kFiltroDados, kExtensaoDados);
+    const QString fileName = Dialogs::openFileName(this, QStringLiteral("Abrir"), kFiltroDados,
+                                                   kExtensaoDados, Dialogs::kFicheirosFormulario);
     if (fileName.isEmpty()) return;
 
     QString reason;

@@ -52,28 +52,13 @@ void dialogoPrevisualizacao(QWidget *parent, const Relatorio &preparado)
         QObject::connect(exportar, &QAction::triggered, &dialog, [&] {
             const QString ficheiro =
                 Dialogs::saveFileName(&dialog, QStringLiteral("Exportar PDF"), QStringLiteral("PDF (*.pdf)"),
-                                      QStringLiteral(".pdf"));
+                                      QStringLiteral(".pdf"), Dialogs::kFicheirosPdf);
             if (ficheiro.isEmpty()) return;
             QString erro;
             if (!escrevePdf(ficheiro, paginas, imagens, &erro)) Dialogs::error(&dialog, erro);
         });
     }
     dialog.exec();
-}
-
-// The window's white strokes on the logos would vanish on paper.
-QImage escurece(QImage imagem, const QColor &cor)
-{
-    imagem = imagem.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < imagem.height(); ++y) {
-        auto *linha = reinterpret_cast<QRgb *>(imagem.scanLine(y));
-        for (int x = 0; x < imagem.width(); ++x) {
-            const QRgb p = linha[x];
-            if (qAlpha(p) > 0 && qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220)
-                linha[x] = qRgba(cor.red(), cor.green(), cor.blue(), qAlpha(p));
-        }
-    }
-    return imagem;
 }
 
 void erro(const QString &texto)
@@ -99,27 +84,25 @@ ItensCombos itensCombos(const ComponentRegistry &registry)
 Imagens imagensLogotipos()
 {
     Imagens imagens;
-    imagens.insert(kLogoOrvela, escurece(Logotipos::marca().toImage(), QColor(40, 40, 60)));
+    // The window's white letters would vanish on paper.
+    imagens.insert(kLogoOrvela, Logotipos::marcaDesenho(QColor(40, 40, 60)));
 
-    // The crest with the municipality's name beside it, drawn three times larger than the
-    // window's so that the name prints sharp.
-    constexpr int escala = 3;
-    const QImage brasao = Logotipos::brasao().toImage();
-    QImage composta(brasao.width() * escala * 4, brasao.height() * escala, QImage::Format_ARGB32);
-    composta.fill(Qt::transparent);
+    // The crest with the municipality's name beside it.
+    const QPicture brasao = Logotipos::brasaoDesenho();
+    const QRect b = brasao.boundingRect();
+    QPicture composta;
     {
         QPainter p(&composta);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect(0, 0, brasao.width() * escala, brasao.height() * escala), brasao);
+        p.drawPicture(0, 0, brasao);
         QFont f(familiaFonte(Familia::Serifa));
-        f.setPixelSize(26 * escala);
+        f.setPixelSize(26);
         f.setBold(true);
-        p.setFont(f);
-        p.setPen(QColor(120, 20, 35));
-        const QRect texto(brasao.width() * escala + 12 * escala, 0, composta.width(), composta.height());
-        p.drawText(texto, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("MUNICÍPIO\nDE VESTRAL"));
+        Logotipos::textoEmContorno(p, QRectF(b.width() + 12, 0, 3 * b.width() - 12, b.height()),
+                                   Qt::AlignLeft | Qt::AlignVCenter, f,
+                                   QStringLiteral("MUNICÍPIO\nDE VESTRAL"), QColor(120, 20, 35));
     }
+    composta.setBoundingRect(QRect(0, 0, 4 * b.width(), b.height()));
     imagens.insert(kLogoMunicipio, composta);
     return imagens;
 }

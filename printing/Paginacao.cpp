@@ -369,14 +369,22 @@ void desenhaPeca(QPainter &painter, const Peca &p, const Imagens &imagens)
         }
         break;
     case TipoObjeto::Imagem: {
-        const QImage imagem = imagens.value(p.nome);
-        if (imagem.isNull()) break;
-        QSizeF tamanho = imagem.size();
+        const QPicture imagem = imagens.value(p.nome);
+        const QRectF origem = imagem.boundingRect();
+        if (origem.isEmpty()) break;
+        QSizeF tamanho = origem.size();
         tamanho.scale(r.size(), Qt::KeepAspectRatio);
-        const QRectF alvo(r.left() + (r.width() - tamanho.width()) / 2,
-                          r.top() + (r.height() - tamanho.height()) / 2, tamanho.width(), tamanho.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(alvo, imagem);
+        painter.save();
+        painter.translate(r.left() + (r.width() - tamanho.width()) / 2,
+                          r.top() + (r.height() - tamanho.height()) / 2);
+        painter.scale(tamanho.width() / origem.width(), tamanho.height() / origem.height());
+        painter.translate(-origem.topLeft());
+        // A picture replays scaled from its own resolution to the device's; the page is
+        // already in its own units.
+        const double dpi = painter.device()->logicalDpiX();
+        if (dpi > 0) painter.scale(imagem.logicalDpiX() / dpi, imagem.logicalDpiY() / dpi);
+        painter.drawPicture(0, 0, imagem);
+        painter.restore();
         break;
     }
     }

@@ -5,10 +5,10 @@
 
 #include "Relatorios.h"
 
-#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QPageLayout>
+#include <QPicture>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -18,8 +18,10 @@ class QPainter;
 
 namespace Impressao {
 
-// The pictures of the image objects, by object name.
-using Imagens = QMap<QString, QImage>;
+// The pictures of the image objects, by object name: drawings, replayed on the page as
+// vectors so that they print sharp at any resolution. Each is fitted into its object's
+// rectangle by its bounding rectangle, keeping its proportions.
+using Imagens = QMap<QString, QPicture>;
 
 // One thing drawn on a page, in millimetres from the paper's top-left corner.
 struct Peca

@@ -23,8 +23,10 @@ constexpr double kTabCabecalho = 12; // where a heading's text starts after its 
 constexpr double kRecuo = 10;        // indented lines
 constexpr double kXCaixaArea = 120;  // column of the area check boxes
 constexpr double kCaixa = 4;         // side of a check box
-constexpr double kXCaixaValor = 128; // framed value boxes after a heading or an indented label
+// Framed value boxes after a heading or an indented label; they end where the memo boxes and
+// the tables end, at the right margin.
 constexpr double kLarguraCaixaValor = 25;
+constexpr double kXCaixaValor = kLarguraUtil - kLarguraCaixaValor;
 // Value columns: after the longest label of the identification block, and of the entity's.
 constexpr double kXValorIdentificacao = 67;
 constexpr double kXValorEntidade = 40;
@@ -271,7 +273,7 @@ Banda tabelaProspetiva(int linhaTabela)
                                           "Percentagem de exportação",
                                           "Total de gastos",
                                           "Total de resultados antes de impostos"};
-    constexpr double rotulo = 65, coluna = 29;
+    constexpr double rotulo = 65, coluna = (kLarguraUtil - rotulo) / 3; // 30
     QList<Objeto> celulas;
     if (linhaTabela == 0) {
         celulas << emoldurado(texto(0, 0, rotulo, kTexto, QString(), kCelulaNegrito));

@@ -18,12 +18,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 const QString TFLogin::kSemServico = QStringLiteral(
     "Não consegue ligar ao serviço. Verifique a ligação à internet ou o serviço está temporariamente parado");
+const QString TFLogin::kRespostaIlegivel =
+    QStringLiteral("A resposta do serviço não pôde ser lida. Tente de novo mais tarde.");
 
 namespace {
+
+// A refusal must stay on the screen until the user moves on: the focus coming back to the
+// dialog after a message box, or set by the program, is not that.
+bool focoDoUtilizador(Qt::FocusReason razao)
+{
+    switch (razao) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QLabel *linhaErro(QWidget *parent, const char *name, int pointSize)
 {
@@ -129,37 +147,53 @@ void TFLogin::FormShow()
 
 bool TFLogin::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && (watched == EUser || watched == EPwd)) LDadosInvalidos->hide();
+    if (event->type() == QEvent::FocusIn && focoDoUtilizador(static_cast<QFocusEvent *>(event)->reason())) {
+        if (watched == EUser) EUserEnter();
+        if (watched == EPwd) EPwdEnter();
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFLogin::EUserEnter()
+{
+    LDadosInvalidos->hide();
+}
+
+void TFLogin::EPwdEnter()
+{
+    LDadosInvalidos->hide();
 }
 
 void TFLogin::Login(const QString &User, const QString &Pwd)
 {
+    // Nothing of an earlier log-in of the run stands for this one: a level left behind would
+    // open the next session with it.
+    lUser.clear();
+    lPwd.clear();
+    lnif.clear();
+    lnomeentidade.clear();
+    lFlag = 0;
+    m_respostaIlegivel = false;
     try {
-        QString resposta;
+        QString resposta = GetIOrvelaData()->login(User, Pwd);
+        if (resposta.isEmpty()) return;
+        bool ok = false;
+        int flag = 0;
         try {
-            resposta = GetIOrvelaData()->login(User, Pwd);
-        } catch (const OrvelaError &) {
-            lUser.clear();
-            lPwd.clear();
-            throw;
+            XMLDocument1.LoadFromXML(resposta);
+            flag = XMLDocument1.value(QStringLiteral("flag")).trimmed().toInt(&ok);
+        } catch (const ReplyParseError &) {
         }
-        if (resposta.isEmpty()) {
-            lUser.clear();
-            lPwd.clear();
+        if (!ok) {
+            // An account whose level cannot be read is no account.
+            m_respostaIlegivel = true;
             return;
         }
-        XMLDocument1.LoadFromXML(resposta);
         lUser = XMLDocument1.value(QStringLiteral("utilizador"));
         lPwd = XMLDocument1.value(QStringLiteral("password"));
-        bool ok = false;
-        const int flag = XMLDocument1.value(QStringLiteral("flag")).trimmed().toInt(&ok);
-        if (!ok) throw OrvelaError(QStringLiteral("flag"));
         lFlag = flag;
         lnif = XMLDocument1.value(QStringLiteral("nif"));
 
-        // An account without an entity row has no name: not the one of an earlier log-in.
-        lnomeentidade.clear();
         resposta = GetIOrvelaData()->LeTabela(lnif, QStringLiteral("Entidades"), -1, 0);
         if (resposta.isEmpty()) return;
         XMLDocument1.LoadFromXML(resposta);
@@ -186,9 +220,22 @@ void TFLogin::BLoginOKClick()
     w.LContribuinte->clear();
     w.LEntidade->clear();
     w.cSessaoIniciada = false;
+    // A second line left from an earlier attempt would explain a refusal it did not cause.
+    LDadosInvalidos2->hide();
 
-    Login(EUser->text(), encrippwd(EPwd->text()));
+    {
+        // The typed password leaves the widget as soon as the service has answered.
+        const auto limpaSenha = qScopeGuard([this] { EPwd->clear(); });
+        Login(EUser->text(), encrippwd(EPwd->text()));
+    }
 
+    if (m_respostaIlegivel) {
+        LDadosInvalidos->setText(QStringLiteral("Não é possivel iniciar sessão!"));
+        LDadosInvalidos2->setText(kRespostaIlegivel);
+        LDadosInvalidos->show();
+        LDadosInvalidos2->show();
+        return;
+    }
     const QString nifFormulario = w.ENIF->text();
     if (!nifFormulario.isEmpty() && nifFormulario != lnif && !nivelBackOffice(qint16(lFlag))) {
         LDadosInvalidos->setText(QStringLiteral("Não é possivel iniciar sessão!"));

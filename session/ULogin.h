@@ -32,6 +32,9 @@ public:
     void BLoginOKClick();
     void BLoginCancelaClick();
     void FormShow();
+    // Entering either field hides the first error line.
+    void EUserEnter();
+    void EPwdEnter();
 
     // What the last log-in of the run returned.
     QString ultimoNIF() const { return lnif; }
@@ -40,6 +43,8 @@ public:
 
     // The message shown whenever the service cannot be reached during a log-in.
     static const QString kSemServico;
+    // The second error line when the service answered the log-in with something unreadable.
+    static const QString kRespostaIlegivel;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -50,4 +55,6 @@ private:
     ReplyDocument XMLDocument1;
     QString lUser, lPwd, lnif, lnomeentidade;
     int lFlag = 0;
+    // The last log-in reply was not a reply document, or its flag not a number.
+    bool m_respostaIlegivel = false;
 };

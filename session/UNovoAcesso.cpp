@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -105,6 +106,7 @@ void TFNovoAcesso::FormShow()
         e->clear();
     for (QLabel *l : {LDadosInvalidos, ErroEUser, ErroEPasswordAnt, ErroEPasswordNova1, ErroEPasswordNova2})
         l->hide();
+    m_senhaAlteradaDe.clear();
 }
 
 void TFNovoAcesso::Login(const QString &User, const QString &Pwd)
@@ -142,10 +144,19 @@ void TFNovoAcesso::BNovoAcessoOKClick()
     const QString nova2 = EPasswordNova2->text();
 
     if (!user.isEmpty() && !antiga.isEmpty()) {
-        Login(user, antiga);
+        {
+            // A password leaves its edit as soon as the call that needs it has answered.
+            const auto limpa = qScopeGuard([this] { EPasswordAnt->clear(); });
+            Login(user, antiga);
+        }
         if (lUser.isEmpty() || lPwd.isEmpty()) {
             erro(QStringLiteral("Utilizador/Senha inválida!"), EUser);
             Abort();
+        }
+        // The retry after a change whose log-in failed: what was typed is the new password.
+        if (user == m_senhaAlteradaDe && nova1.isEmpty() && nova2.isEmpty()) {
+            abreSessao();
+            return;
         }
     }
     if (!user.isEmpty() && !antiga.isEmpty() && !nova1.isEmpty() && !nova2.isEmpty()) {
@@ -158,25 +169,36 @@ void TFNovoAcesso::BNovoAcessoOKClick()
             return;
         }
         LDadosInvalidos->hide();
-        // A refusal of the service is shown here and changes nothing else.
-        const QString recusa = GetIOrvelaData()->Alteralogin(lUser, lPwd, encrippwd(nova1));
-        if (!recusa.isEmpty()) {
-            erro(recusa, EPasswordAnt);
-            return;
+        {
+            const auto limpa = qScopeGuard([this] {
+                EPasswordNova1->clear();
+                EPasswordNova2->clear();
+            });
+            // A refusal of the service is shown here and changes nothing else.
+            const QString recusa = GetIOrvelaData()->Alteralogin(lUser, lPwd, encrippwd(nova1));
+            if (!recusa.isEmpty()) {
+                erro(recusa, EPasswordAnt);
+                return;
+            }
+            // From here on only the new password opens the account: the user must hear so,
+            // or the next attempt is made with the old one.
+            m_senhaAlteradaDe = user;
+            QString motivo;
+            try {
+                Login(user, nova1);
+                if (lUser.isEmpty() || lPwd.isEmpty())
+                    motivo = QStringLiteral("o serviço não aceitou a nova senha");
+            } catch (const SilentAbort &) {
+                throw;
+            } catch (const OrvelaError &e) {
+                motivo = e.text();
+            }
+            if (!motivo.isEmpty()) {
+                erro(textoSenhaAlteradaSemSessao(motivo), EPasswordAnt);
+                return;
+            }
         }
-        // The session opens only with the new password accepted.
-        Login(user, nova1);
-        if (lUser.isEmpty() || lPwd.isEmpty()) {
-            erro(QStringLiteral("Utilizador/Senha inválida!"), EUser);
-            return;
-        }
-        TFVestralOrvela &w = m_principal;
-        w.cSessaoIniciada = true;
-        w.aplicaBotaoSessao(true);
-        w.LContribuinte->setText(lnif);
-        w.LEntidade->setText(lnomeentidade);
-        if (w.FFerramentas->isVisible()) w.FFerramentas->close();
-        accept();
+        abreSessao();
         return;
     }
     ErroEUser->setVisible(user.isEmpty());
@@ -185,4 +207,24 @@ void TFNovoAcesso::BNovoAcessoOKClick()
     ErroEPasswordNova1->setVisible(nova1.isEmpty() || (diferentes && !nova2.isEmpty()));
     ErroEPasswordNova2->setVisible(nova2.isEmpty() || (diferentes && !nova1.isEmpty()));
     erro(QStringLiteral("Corriga os campos assinalados!"), EPasswordNova1);
+}
+
+QString TFNovoAcesso::textoSenhaAlteradaSemSessao(QString motivo)
+{
+    while (motivo.endsWith(QLatin1Char('.')))
+        motivo.chop(1);
+    return QStringLiteral("A senha foi alterada, mas não foi possível iniciar sessão: ") + motivo +
+           QStringLiteral(". Para tentar de novo, escreva a nova senha em \"Senha antiga\" e prima OK.");
+}
+
+void TFNovoAcesso::abreSessao()
+{
+    m_senhaAlteradaDe.clear();
+    TFVestralOrvela &w = m_principal;
+    w.cSessaoIniciada = true;
+    w.aplicaBotaoSessao(true);
+    w.LContribuinte->setText(lnif);
+    w.LEntidade->setText(lnomeentidade);
+    if (w.FFerramentas->isVisible()) w.FFerramentas->close();
+    accept();
 }

@@ -34,13 +34,20 @@ public:
     void FormShow();
     void BNovoAcessoOKClick();
 
+    // The error line when the password was changed but the session could not be opened.
+    static QString textoSenhaAlteradaSemSessao(QString motivo);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void erro(const QString &texto, QLineEdit *foco);
+    void abreSessao();
 
     TFVestralOrvela &m_principal;
     ReplyDocument XMLDocument1;
     QString lUser, lPwd, lnif, lnomeentidade;
+    // The account whose password this showing changed without opening its session: OK with
+    // only the (new) password typed in "Senha  antiga" then opens it.
+    QString m_senhaAlteradaDe;
 };

@@ -35,11 +35,10 @@ QString valorColuna(const Coluna &c, const RecordValues &v, const QString &nifSe
     return QString();
 }
 
-// Values joined by "," and closed by ")".
-QString fecha(const QString &prefixo, const QStringList &valores, Familia f)
+// The family's opening, then the values joined by "," and closed by ")".
+QString fecha(const PrefixoInsercao &prefixo, const QStringList &valores, Familia f)
 {
-    const QString texto = prefixo + valores.join(QLatin1Char(',')) + QLatin1Char(')');
-    return f == Familia::Copia ? paraCopia(texto) : texto;
+    return prefixo.texto(f) + valores.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 double numeroCampo(const QVariant &valor)
@@ -104,21 +103,6 @@ QString dataSQL(const QDate &data)
 QString indiceListaSQL(int posicao)
 {
     return textoSQL(QString::number(posicao));
-}
-
-QString paraCopia(const QString &instrucaoSubmissao)
-{
-    QString t = instrucaoSubmissao;
-    t.replace(QLatin1String("_Tmp ("), QLatin1String("_Copias (Copia,"));
-    for (const QLatin1String abertura :
-         {QLatin1String("Values ("), QLatin1String("Values("), QLatin1String("values(")}) {
-        const qsizetype i = t.indexOf(abertura);
-        if (i >= 0) {
-            t.insert(i + abertura.size(), QLatin1String("1,"));
-            break;
-        }
-    }
-    return t;
 }
 
 QString instrucaoEntidade(TipoCandidatura tipo, const RecordValues &v, const QString &nifSessao, Familia f)

@@ -17,10 +17,6 @@ QString montanteSQL(double valor);      // the 18-character amount form
 QString dataSQL(const QDate &data);     // 'yyyymmdd', '' for no date
 QString indiceListaSQL(int posicao);    // '3', '-1'
 
-// The copy statement of a submission statement: "_Tmp (" becomes "_Copias (Copia," and the
-// values open with the copy number 1.
-QString paraCopia(const QString &instrucaoSubmissao);
-
 // The entity row of the applicant type. NIF: the session NIF.
 QString instrucaoEntidade(TipoCandidatura tipo, const RecordValues &v, const QString &nifSessao, Familia f);
 

@@ -40,6 +40,12 @@ void TFVestralOrvela::avancaBarra()
     PB->setValue(PB->value() + 1);
 }
 
+void TFVestralOrvela::terminaBarra()
+{
+    // The steps counted rarely reach the maximum: a finished operation shows a full bar.
+    PB->setValue(PB->maximum());
+}
+
 void TFVestralOrvela::preparaBarra(int maximo)
 {
     PB->setMinimum(0);
@@ -59,13 +65,25 @@ void TFVestralOrvela::Image6Click()
         Valida();
         return;
     }
-    // The form may have changed since the last clean validation: what is sent is checked now.
-    if (vPermiteSubmissao == EstadoValidacao::SemErros) Valida();
-    if (vPermiteSubmissao == EstadoValidacao::ComErros) {
+    const auto recusa = [this] {
         Dialogs::information(this,
                              QStringLiteral("Submissão não efetuada!\r\nAinda existem erros que devem ser "
                                             "corrigidos antes da submissão."));
+    };
+    // With errors known the press refuses and validates again, so that errors fixed since
+    // count: the next press submits.
+    if (vPermiteSubmissao == EstadoValidacao::ComErros) {
+        recusa();
+        Valida();
         return;
+    }
+    // The form may have changed since the last clean validation: what is sent is checked now.
+    if (vPermiteSubmissao == EstadoValidacao::SemErros) {
+        Valida();
+        if (vPermiteSubmissao == EstadoValidacao::ComErros) {
+            recusa();
+            return;
+        }
     }
     if (vPermiteSubmissao != EstadoValidacao::SemErros) return;
     LInfo->clear();
@@ -103,7 +121,7 @@ void TFVestralOrvela::Submeter()
                          QStringLiteral("Antes de submeter, tem de efetuar uma gravação da informação!"));
     Gravacao();
 
-    OperacaoLonga::executa(this, kErroSubmeter, [&] {
+    const bool submetido = OperacaoLonga::executa(this, kErroSubmeter, [&] {
         preparaBarra(kMaximoBarraSubmissao);
         const QString resposta = GetIOrvelaData()->InicioSubmissao(ENIF->text(), versao);
         if (!resposta.isEmpty()) throw OrvelaError(resposta);
@@ -114,7 +132,11 @@ void TFVestralOrvela::Submeter()
         if (fecho.left(9) != nifSessao) throw OrvelaError(fecho);
         LInfo->setText(QStringLiteral("Submissão efetuada pelo utilizador: ") + fecho);
     });
-    PB->setValue(0);
+    // Full beside the success text, back at the start after an error.
+    if (submetido)
+        terminaBarra();
+    else
+        PB->setValue(0);
     OperacaoLonga::processaEventos();
 }
 
@@ -230,8 +252,8 @@ void TFVestralOrvela::Copia()
         preparaBarra(kMaximoBarraCopia);
         OperacaoLonga::processaEventos();
         enviaLinhas(Familia::Copia);
+        terminaBarra();
         Dialogs::information(this, QStringLiteral("Cópia efetuada!"));
-        PB->setValue(0);
     });
     // After an error the bar stays where it stopped.
 }

@@ -35,10 +35,10 @@ QList<Coluna> areas(const QString &prefixo, int primeira, const QString &outraEd
     return c;
 }
 
-// The column names in a prefix as sent, blanks included.
-QString prefixo(const QString &colunas)
+// The entity row's opening; the column names as sent, blanks included.
+PrefixoInsercao prefixo(const QString &colunas)
 {
-    return QStringLiteral("Insert into dbo.Entidades_Tmp (") + colunas + QStringLiteral(") Values (");
+    return {QStringLiteral("Insert into dbo.Entidades"), colunas, QStringLiteral(" Values (")};
 }
 
 TabelaEntidade entidadeN()
@@ -122,6 +122,14 @@ TabelaEntidade entidadeE()
 
 } // namespace
 
+QString PrefixoInsercao::texto(Familia f) const
+{
+    if (f == Familia::Copia)
+        return inicio + QStringLiteral("_Copias (Copia,") + colunas + QLatin1Char(')') + abertura +
+               QStringLiteral("1,");
+    return inicio + QStringLiteral("_Tmp (") + colunas + QLatin1Char(')') + abertura;
+}
+
 const TabelaEntidade &tabelaEntidade(TipoCandidatura tipo)
 {
     static const TabelaEntidade e = entidadeE(), s = entidadeS(), n = entidadeN();
@@ -138,21 +146,20 @@ const TabelaEntidade &tabelaEntidade(TipoCandidatura tipo)
 
 const TabelaLinhas &tabelaCAE()
 {
-    static const TabelaLinhas t{
-        QStringLiteral("insert into dbo.EntidadesCAE_Tmp (NIF,CAE,Descricao,id) Values("),
-        QStringLiteral("DSEntidadesCAE"),
-        {{QStringLiteral("CAE"), T::Texto, QStringLiteral("CAE")},
-         {QStringLiteral("Descricao"), T::Texto, QStringLiteral("Descricao")},
-         {QStringLiteral("id"), T::Inteiro, QString()}}};
+    static const TabelaLinhas t{{QStringLiteral("insert into dbo.EntidadesCAE"),
+                                 QStringLiteral("NIF,CAE,Descricao,id"), QStringLiteral(" Values(")},
+                                QStringLiteral("DSEntidadesCAE"),
+                                {{QStringLiteral("CAE"), T::Texto, QStringLiteral("CAE")},
+                                 {QStringLiteral("Descricao"), T::Texto, QStringLiteral("Descricao")},
+                                 {QStringLiteral("id"), T::Inteiro, QString()}}};
     return t;
 }
 
 const TabelaLinhas &tabelaSocios()
 {
     static const TabelaLinhas t{
-        QStringLiteral(
-            "insert into dbo.EntidadesEstruturaSociataria_Tmp (NIF,Nome,Funcao,NIFP,id,Participacao) "
-            "Values("),
+        {QStringLiteral("insert into dbo.EntidadesEstruturaSociataria"),
+         QStringLiteral("NIF,Nome,Funcao,NIFP,id,Participacao"), QStringLiteral(" Values(")},
         QStringLiteral("DSEntidadesEstruturaSociataria"),
         {{QStringLiteral("Nome"), T::Texto, QStringLiteral("Nome")},
          {QStringLiteral("Funcao"), T::Texto, QStringLiteral("FuncaoNaEmpresa")},
@@ -162,9 +169,10 @@ const TabelaLinhas &tabelaSocios()
     return t;
 }
 
-QString prefixoProspetiva()
+PrefixoInsercao prefixoProspetiva()
 {
-    return QStringLiteral("insert into dbo.ProspetivaEconomica_Tmp (NIF,id,Descricao,Ano,ano1,Ano2) values(");
+    return {QStringLiteral("insert into dbo.ProspetivaEconomica"),
+            QStringLiteral("NIF,id,Descricao,Ano,ano1,Ano2"), QStringLiteral(" values(")};
 }
 
 const QList<LinhaProspetiva> &linhasProspetiva()
@@ -183,10 +191,10 @@ const QList<LinhaProspetiva> &linhasProspetiva()
     return linhas;
 }
 
-QString prefixoDocumentos()
+PrefixoInsercao prefixoDocumentos()
 {
-    return QStringLiteral(
-        "Insert into dbo.Documentos_Tmp (NIF,id,Contador,NomeFicheiro,Localizacao) values(");
+    return {QStringLiteral("Insert into dbo.Documentos"),
+            QStringLiteral("NIF,id,Contador,NomeFicheiro,Localizacao"), QStringLiteral(" values(")};
 }
 
 QString prefixoApagaEntidade()

@@ -48,9 +48,22 @@ struct Coluna
     bool lida = true;       // read back into the form (the readers skip the others)
 };
 
+// The opening of an insert statement, up to and including the opening of its values, kept in
+// parts so that both families are made from it: the copy table takes the suffix _Copias, the
+// column Copia first and the copy number 1 first among the values. A finished statement is
+// never edited into the other family: its values are the user's text.
+struct PrefixoInsercao
+{
+    QString inicio;   // up to the table's name, without its suffix: "Insert into dbo.Entidades"
+    QString colunas;  // the column list as sent, blanks included
+    QString abertura; // what opens the values, as sent: " Values (", " Values(", " values("
+
+    QString texto(Familia f) const;
+};
+
 struct TabelaEntidade
 {
-    QString prefixo; // the submission prefix, up to and including the opening of the values
+    PrefixoInsercao prefixo;
     QList<Coluna> colunas;
 };
 
@@ -68,7 +81,7 @@ struct ColunaLinha
 
 struct TabelaLinhas
 {
-    QString prefixo;
+    PrefixoInsercao prefixo;
     QString tabelaFormulario;   // the in-memory table the rows come from
     QList<ColunaLinha> colunas; // after the NIF, which always comes first
 };
@@ -82,11 +95,11 @@ struct LinhaProspetiva
     QString legenda;
     QString anos[3];
 };
-QString prefixoProspetiva();
+PrefixoInsercao prefixoProspetiva();
 const QList<LinhaProspetiva> &linhasProspetiva();
 inline constexpr int kComprimentoDescricaoProspetiva = 30;
 
-QString prefixoDocumentos();
+PrefixoInsercao prefixoDocumentos();
 
 // The delete statements' prefixes of a submission, in the order they are sent: the entity
 // row's for every type, the other three for type E.

@@ -7,10 +7,12 @@
 #include "FileStore.h"
 #include "Outbox.h"
 #include "SmtpSender.h"
+#include "Throttle.h"
 
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,7 +32,13 @@ struct ServiceSettings
     bool maintenance = false;
     std::vector<Network> adminNetworks; // besides loopback, which is always allowed
     QString defaultVersion;             // initial latest and minimum program version
-    qint64 sessionSeconds = 12 * 3600;  // how long a log-in opens its entity's data to its address
+    qint64 sessionSeconds = 12 * 3600;  // how long a log-in counts, by address or by cookie
+    bool requireSessionCookie = false;  // no sessions by address: only the log-in's cookie counts
+    int maxRegistrationsPerHour = 5;    // per address, and as many password recoveries
+    bool smtpAllowPlain = false;        // mail to a server that offers no STARTTLS (a local relay)
+    QString smtpCaFile;                 // a private CA for the SMTP server's certificate
+    // Shared by every copy of these settings: all workers of one service count together.
+    std::shared_ptr<SharedLimits> limits = std::make_shared<SharedLimits>();
 };
 
 // The caller's address. An IPv4 address seen through an IPv6 socket (::ffff:a.b.c.d) is
@@ -63,6 +71,14 @@ public:
     static void initialiseDataFolder(const QString &dataDir);
 
     void setPeer(const Peer &peer) { m_peer = peer; }
+    // The request's Cookie header (empty when none); also forgets the cookie of the previous
+    // request and the one a log-in made.
+    void setCookies(const QByteArray &cookieHeader);
+    // The cookie that the last successful log-in opened (empty otherwise): its value, and the
+    // Set-Cookie header for a service reached at `path` (`secure`: over TLS).
+    QByteArray newSessionCookie() const { return m_newCookie; }
+    QByteArray setCookieHeader(const QByteArray &path, bool secure) const;
+    static constexpr const char *kCookieName = "orvela_sessao";
     // What the last operation did, for the request log: never values or secrets.
     QString outcome() const { return m_outcome; }
 
@@ -115,16 +131,31 @@ public:
 
     // The text of an operation refused for want of a log-in from the caller's address.
     static QString sessionNeededText();
+    // The text of an administrator's operation asked for without an administrator's session.
+    static QString administratorNeededText();
 
 private:
     bool adminPeer() const;
+    // Empty when the caller may administer: from an allowed network, with a live
+    // administrator's session; otherwise the refusal's text.
+    QString administratorRefusal();
     // Throws ServiceFault unless the caller's address holds a live log-in of the entity's
     // account (for `nif`) or of a back-office or administrator account.
     void requireEntitySession(const QString &nif);
     void requireAccountSession(const QString &user); // the account itself, or back-office
     void requireStaffSession();                      // back-office or administrator only
     bool hasSession(const QString &nif, const QString &user, bool staffOnly);
+    bool hasAdministratorSession();
+    struct SessionRow
+    {
+        QString user, nif;
+        qint64 tipo = 0;
+    };
+    // The caller's live sessions: the cookie's, when it carries a valid one; otherwise those of
+    // its address (none when only cookies count).
+    std::vector<SessionRow> callerSessions();
     void recordSession(const QString &user, const QString &nif, qint64 tipo);
+    QString createAccount(const QString &NIF, const QString &Utilizador, const QString &password, int Tipo);
     QString noSpace(const WriteResult &result); // records the detail, returns the client's text
     QString now() const;
     QString refuse(const QString &text); // records the outcome and returns the text
@@ -145,7 +176,11 @@ private:
         QString note; // for the log
     };
     PendingMail sendMail(const QString &to, const QString &subject, const QString &body);
-    WriteResult keepUnsent(const PendingMail &pending);
+    // Writes an unsent mail to the outbox; `file` gets its name, for removal when the
+    // operation's commit fails.
+    WriteResult keepUnsent(const PendingMail &pending, QString *file = nullptr);
+    // Commits; if that fails, the mail written for the operation goes too.
+    void commitWithMail(Transaction &t, const QString &outboxFile);
     int maxUploadBytes();
 
     ServiceSettings m_settings;
@@ -153,6 +188,8 @@ private:
     FileStore m_files;
     Outbox m_outbox;
     Peer m_peer;
+    QByteArray m_cookieKey; // the digest of the request's session cookie, empty when none
+    QByteArray m_newCookie;
     QString m_outcome;
 };
 

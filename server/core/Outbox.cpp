@@ -83,4 +83,10 @@ QString Outbox::store(const ComposedMail &mail, WriteResult *result) const
     return r.ok() ? name : QString();
 }
 
+bool Outbox::remove(const QString &name) const
+{
+    if (name.isEmpty() || name.contains(u'/')) return false;
+    return QFile::remove(m_dir + '/' + name);
+}
+
 } // namespace orvela::server

@@ -40,6 +40,8 @@ public:
     // The file name written, or empty on failure (why in `result`).
     QString write(const MailMessage &message, WriteResult *result = nullptr) const;
     QString store(const ComposedMail &mail, WriteResult *result = nullptr) const;
+    // Takes back a message stored here (by the name store gave).
+    bool remove(const QString &name) const;
     QString dir() const { return m_dir; }
 
     static bool isPlausibleAddress(const QString &address);

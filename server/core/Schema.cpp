@@ -192,6 +192,14 @@ QString schemaSql()
     sql << "CREATE TABLE IF NOT EXISTS Sessoes (Endereco TEXT NOT NULL, Utilizador TEXT NOT NULL COLLATE "
            "NOCASE, NIF TEXT NOT NULL, Tipo INTEGER NOT NULL, Momento INTEGER NOT NULL, "
            "PRIMARY KEY (Endereco, Utilizador));";
+    // Log-ins held by a cookie: the digest of the cookie's value, never the value itself, so
+    // that a copy of the database opens no session.
+    sql << "CREATE TABLE IF NOT EXISTS SessoesCookie (Chave TEXT PRIMARY KEY, Utilizador TEXT NOT NULL "
+           "COLLATE NOCASE, NIF TEXT NOT NULL, Tipo INTEGER NOT NULL, Momento INTEGER NOT NULL);";
+    // A recovery's temporary password, beside the account's own until it is used or expires
+    // (Validade, seconds since the epoch).
+    sql << "CREATE TABLE IF NOT EXISTS SenhasTemporarias (Utilizador TEXT PRIMARY KEY COLLATE NOCASE, "
+           "Hash TEXT NOT NULL, Validade INTEGER NOT NULL);";
     sql << "CREATE TABLE IF NOT EXISTS Configuracoes (Id INTEGER PRIMARY KEY CHECK (Id = 1), "
            "Mail_Notificacao TEXT NOT NULL DEFAULT '', Tipo_Ficheiros TEXT NOT NULL DEFAULT '', "
            "Tamanho_Maximo_Ficheiros_MB INTEGER NOT NULL DEFAULT 10, Ultima_Versao TEXT NOT NULL DEFAULT '', "

@@ -1,5 +1,6 @@
 #include "SmtpSender.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -92,7 +93,13 @@ SmtpResult SmtpSender::send(const ComposedMail &mail) const
     CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // Without TLS the account's password and the temporary ones travel in clear, and a man in
+    // the middle can strip the offer: required unless plain SMTP was allowed.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(m_account.allowPlain ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    const QByteArray caFile = QFile::encodeName(m_account.caFile);
+    if (!caFile.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
     if (!user.isEmpty()) {
@@ -111,6 +118,9 @@ SmtpResult SmtpSender::send(const ComposedMail &mail) const
     const CURLcode code = curl_easy_perform(c);
     if (code == CURLE_OK) return {true, where()};
     QString why = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code)).trimmed();
+    if (code == CURLE_USE_SSL_FAILED)
+        why = "o servidor não oferece STARTTLS e o envio sem TLS não está permitido (--smtp-allow-plain "
+              "para um relé local)";
     // curl does not put the password in its texts; the log must not depend on that.
     if (!m_account.password.isEmpty()) why.replace(m_account.password, "***");
     return {false, QString("%1: %2 (%3)").arg(where(), why).arg(int(code))};

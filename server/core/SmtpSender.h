@@ -1,6 +1,7 @@
-// Hands a composed message to the configured SMTP server through libcurl: STARTTLS whenever
-// the server offers it (with the certificate checked), the account's log-in when one is
-// configured, and bounded waits so that a dead server holds a worker for seconds, not for ever.
+// Hands a composed message to the configured SMTP server through libcurl: STARTTLS always
+// (with the certificate checked), unless plain SMTP is allowed for a local relay, the
+// account's log-in when one is configured, and bounded waits so that a dead server holds a worker for
+// seconds, not for ever.
 #pragma once
 
 #include "Outbox.h"
@@ -15,6 +16,8 @@ struct SmtpAccount
     int port = 0;     // 0: the standard SMTP port
     QString username; // empty: no log-in
     QString password;
+    bool allowPlain = false; // send without STARTTLS when the server offers none
+    QString caFile;          // the CAs to check the server's certificate with; empty: the system's
 
     bool configured() const { return !host.trimmed().isEmpty(); }
 };

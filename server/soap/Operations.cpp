@@ -43,13 +43,34 @@ std::string out(const QString &s)
 
 // Runs one operation: service faults become SOAP faults with their text; anything else is
 // an internal error whose detail goes to the log only.
+// The path that both interfaces share ("/site/Orvela.dll/soap"), for the session cookie.
+QByteArray cookiePath(struct soap *soap)
+{
+    QByteArray path(soap->path);
+    const qsizetype q = path.indexOf('?');
+    if (q >= 0) path.truncate(q);
+    const qsizetype soapAt = path.lastIndexOf("/soap/");
+    if (soapAt < 0) return "/";
+    path.truncate(soapAt + 5);
+    // The path is the peer's text: nothing in it may add an attribute to the cookie.
+    for (const char c : path)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              QByteArrayView("/._~-%").contains(c)))
+            return "/";
+    return path;
+}
+
 int guarded(struct soap *soap, const char *operation, const std::function<void(OrvelaService &)> &body)
 {
     RequestContext &ctx = context(soap);
     ctx.operation = QString::fromLatin1(operation);
     try {
+        ctx.service->setCookies(ctx.cookies);
         body(*ctx.service);
         ctx.outcome = ctx.service->outcome();
+        // A successful log-in answers with its session's cookie.
+        ctx.replyHeaders = ctx.service->setCookieHeader(cookiePath(soap), ctx.secure);
+        if (!ctx.replyHeaders.isEmpty()) soap->http_extra_header = ctx.replyHeaders.constData();
         return SOAP_OK;
     } catch (const RefusedText &e) {
         ctx.outcome = "recusado: texto com caracteres não permitidos";

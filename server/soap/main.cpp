@@ -1,5 +1,7 @@
 // orvela-service: the reference service.
 //   orvela-service --listen HOST:PORT --data DIR [--maintenance] [--admin-from CIDR]... [--threads N]
+//                  [--require-session-cookie] [--max-registrations-per-hour N] [--smtp-allow-plain]
+//                  [--smtp-ca FILE]
 //                  [--session-hours H] [--max-connections N] [--max-per-address N]
 //                  [--keep-alive-seconds S] [--trusted-proxy ADDR/BITS]... [--log FILE] [--log-max-mb M]
 //                  [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]
@@ -40,6 +42,8 @@ int usage()
         "Utilização:\n"
         "  orvela-service --listen ENDEREÇO:PORTA --data PASTA [--maintenance] [--admin-from REDE/BITS]..."
         " [--threads N]\n"
+        "                 [--require-session-cookie] [--max-registrations-per-hour N] [--smtp-allow-plain]"
+        " [--smtp-ca FICHEIRO]\n"
         "                 [--session-hours H] [--max-connections N] [--max-per-address N]\n"
         "                 [--keep-alive-seconds S] [--trusted-proxy REDE/BITS]... [--log FICHEIRO]"
         " [--log-max-mb M]\n"
@@ -118,6 +122,19 @@ int main(int argc, char **argv)
             const double hours = value().toDouble(&ok);
             if (!ok || hours <= 0 || hours > 24 * 365) return usage();
             options.service.sessionSeconds = qint64(hours * 3600);
+        } else if (a == "--require-session-cookie") {
+            options.service.requireSessionCookie = true;
+        } else if (a == "--max-registrations-per-hour") {
+            bool ok = false;
+            const int n = value().toInt(&ok);
+            if (!ok || n < 0 || n > 1000000) return usage();
+            options.service.maxRegistrationsPerHour = n;
+        } else if (a == "--smtp-allow-plain") {
+            options.service.smtpAllowPlain = true;
+        } else if (a == "--smtp-ca") {
+            options.service.smtpCaFile = value();
+            if (options.service.smtpCaFile.isEmpty()) return usage();
+            options.service.smtpCaFile = QDir(options.service.smtpCaFile).absolutePath();
         } else if (a == "--max-connections" || a == "--max-per-address") {
             bool ok = false;
             const int n = value().toInt(&ok);

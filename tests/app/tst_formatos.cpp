@@ -7,6 +7,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace {
+constexpr double R = -1e300; // refused
+}
+
 class TstFormatos : public QObject
 {
     Q_OBJECT
@@ -68,6 +72,101 @@ private slots:
         QFETCH(QString, expected);
         QLocale::setDefault(QLocale(locale));
         QCOMPARE(SimboloDecimal(), expected);
+    }
+
+    // A system without a locale of its own gets Portugal's; any other stays as it is.
+    void localeDoPrograma_data()
+    {
+        QTest::addColumn<QString>("sistema");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("C") << "C"
+                           << "pt_PT";
+        QTest::newRow("C.UTF-8") << "C.UTF-8"
+                                 << "pt_PT";
+        QTest::newRow("POSIX") << "POSIX"
+                               << "pt_PT";
+        QTest::newRow("en_US") << "en_US"
+                               << "en_US";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "de_DE";
+        QTest::newRow("pt_BR") << "pt_BR"
+                               << "pt_BR";
+    }
+
+    void localeDoPrograma()
+    {
+        QFETCH(QString, sistema);
+        QFETCH(QString, esperado);
+        QCOMPARE(::localeDoPrograma(QLocale(sistema)).name(), esperado);
+    }
+
+    // What a number box reads: never a different magnitude. Under a "." locale "7500,25" is
+    // 7500.25 (the intent is plain), not 750025; what is not a number is refused.
+    void leNumeroDigitado_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<double>("esperado");
+        const struct
+        {
+            const char *locale, *texto;
+            double esperado;
+        } casos[] = {
+            {"en_US", "7500,25", 7500.25},
+            {"en_US", "7500.25", 7500.25},
+            {"en_US", "7500,2", 7500.2},
+            {"en_US", "1,234", 1234},
+            {"en_US", "1,234.5", 1234.5},
+            {"en_US", "12,34,567", R},
+            {"en_US", "7500,255", R},
+            {"en_US", "1.234,56", R},
+            {"en_US", "7500", 7500},
+            {"en_US", " 42 ", 42},
+            {"en_US", "0.5", 0.5},
+            {"en_US", ".5", 0.5},
+            {"C", "7500,25", 7500.25},
+            {"C", "1,5", 1.5},
+            {"C", "1,234", 1234},
+            {"pt_PT", "7500,25", 7500.25},
+            {"pt_PT", "7500.25", 7500.25},
+            {"pt_PT", "7 500,25", 7500.25},
+            {"pt_PT", "7.500,25", 7500.25},
+            {"pt_PT", "1.234", R},
+            {"pt_PT", "1.234.567", R},
+            {"pt_PT", "1,234", 1.234},
+            {"pt_PT", "1234,567", 1234.567},
+            {"pt_PT", "3,", 3},
+            {"de_DE", "1.234,5", 1234.5},
+            {"de_DE", "1.234", 1234},
+            {"de_DE", "7500.25", 7500.25},
+            {"en_US", "", R},
+            {"en_US", "abc", R},
+            {"en_US", "12a", R},
+            {"en_US", "1e5", R},
+            {"en_US", "inf", R},
+            {"pt_PT", ",", R},
+            {"en_US", "1..5", R},
+            {"en_US", "1,2,3", R},
+            {"en_US", "-3", -3},
+        };
+        for (const auto &c : casos)
+            QTest::addRow("%s \"%s\"", c.locale, c.texto)
+                << c.locale << QString::fromUtf8(c.texto) << c.esperado;
+    }
+
+    void leNumeroDigitado()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, texto);
+        QFETCH(double, esperado);
+        QLocale::setDefault(QLocale(locale));
+        const std::optional<double> lido = ::leNumeroDigitado(texto);
+        if (esperado == R) {
+            QVERIFY2(!lido, qPrintable(QString::number(lido.value_or(0))));
+            return;
+        }
+        QVERIFY(lido);
+        QCOMPARE(*lido, esperado);
     }
 
     void qtTextsInPortuguese()

@@ -7,6 +7,7 @@
 #include "Endpoints.h"
 #include "LeituraConfiguracao.h"
 #include "ProgramaTeste.h"
+#include "RotuloElidido.h"
 #include "SaveStateHelper.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
@@ -15,8 +16,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,10 +29,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
@@ -67,6 +72,47 @@ void preenche(TFVestralOrvela &w)
     w.LInfo->setText(QStringLiteral("info"));
 }
 
+// The colour most of the widget is painted in: its background.
+QRgb fundo(QWidget *w)
+{
+    const QImage imagem = w->grab().toImage();
+    QHash<QRgb, int> contagem;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            ++contagem[imagem.pixel(x, y) & 0xFFFFFF];
+    QRgb maior = 0;
+    int vezes = -1;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        if (it.value() > vezes) {
+            maior = it.key();
+            vezes = it.value();
+        }
+    return maior;
+}
+
+// The pixels of the outer ring of an image, where a focus frame is drawn (the selection of
+// a text the focus brings is no frame).
+QList<QRgb> moldura(const QImage &imagem)
+{
+    constexpr int kLargura = 3;
+    QList<QRgb> anel;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            if (x < kLargura || y < kLargura || x >= imagem.width() - kLargura ||
+                y >= imagem.height() - kLargura)
+                anel << imagem.pixel(x, y);
+    return anel;
+}
+
+// Brings the pages that hold `w` to the front, so that it can take the focus.
+void mostraPaginaDe(QWidget *w)
+{
+    for (QWidget *p = w; p && p->parentWidget(); p = p->parentWidget())
+        if (auto *pilha = qobject_cast<QStackedWidget *>(p->parentWidget()))
+            if (auto *separadores = qobject_cast<QTabWidget *>(pilha->parentWidget()))
+                separadores->setCurrentWidget(p);
+}
+
 } // namespace
 
 class TstMainWindow : public QObject
@@ -93,6 +139,9 @@ private slots:
     void clearByKind();
     void newCommandAsks();
     void readOnlyByKind();
+    void readOnlyLooksReadOnly_data();
+    void readOnlyLooksReadOnly();
+    void longEntityNameIsElided();
     void closingAsksApplicantsOnly_data();
     void closingAsksApplicantsOnly();
     void applicantType_data();
@@ -112,6 +161,8 @@ private slots:
     void everyVisibleTabHasItsPlace();
     void pasteKeepsTheAllowedCharacters_data();
     void pasteKeepsTheAllowedCharacters();
+    void numberBoxRefusesWhatIsNotANumber_data();
+    void numberBoxRefusesWhatIsNotANumber();
     void emptyDateBoxStartsToday();
     void errorPanelReopensWithItsEntries();
     void sessionButtonColoursTheCaption();
@@ -327,6 +378,85 @@ void TstMainWindow::readOnlyByKind()
     QVERIFY(w->RGEmp->isEnabled());
     QVERIFY(w->BS1->isEnabled());
     QVERIFY(w->GEntidadesEstruturaSociataria->editTriggers() != QAbstractItemView::NoEditTriggers);
+}
+
+void TstMainWindow::readOnlyLooksReadOnly_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::newRow("edit") << "ENome";
+    QTest::newRow("number box") << "ECapitalSocial";
+    QTest::newRow("date box") << "EDataConstituicao";
+    QTest::newRow("memo") << "MDP";
+}
+
+// A back-office form must not look as if it could be typed in: no white field, no focus
+// frame; an applicant's form keeps the look of an edit.
+void TstMainWindow::readOnlyLooksReadOnly()
+{
+    QFETCH(QString, campo);
+    auto w = novaJanela();
+    w->PBTipo->setCurrentIndex(0);
+    w->RGEmp->setChecked(true);
+    w->resize(1280, 900);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto *c = w->findChild<QWidget *>(campo);
+    QVERIFY(c);
+    mostraPaginaDe(c);
+    QTRY_VERIFY(c->isVisible());
+    const QRgb branco = c->palette().color(QPalette::Base).rgb() & 0xFFFFFF;
+    const QRgb janela = c->palette().color(QPalette::Window).rgb() & 0xFFFFFF;
+    QVERIFY(branco != janela);
+    QCOMPARE(fundo(c), branco);
+
+    w->SoLeitura(true);
+    QCOMPARE(fundo(c), janela);
+    auto focado = [c] {
+        return c == QApplication::focusWidget() || c->isAncestorOf(QApplication::focusWidget());
+    };
+    c->clearFocus();
+    QTRY_VERIFY(!focado());
+    const QImage semFoco = c->grab().toImage();
+    c->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(focado());
+    QCOMPARE(moldura(c->grab().toImage()), moldura(semFoco));
+
+    w->SoLeitura(false);
+    QCOMPARE(fundo(c), branco);
+}
+
+// A long name stays on its line, ends in "…" where the space ends, and is whole in the
+// tooltip and in the label's text.
+void TstMainWindow::longEntityNameIsElided()
+{
+    auto w = novaJanela();
+    w->resize(1280, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *rotulo = qobject_cast<RotuloElidido *>(w->LEntidade);
+    QVERIFY(rotulo);
+    const int larguraMinima = w->minimumSizeHint().width();
+    QString nome;
+    for (int i = 0; i < 12; ++i)
+        nome += QStringLiteral("Associação Cultural e Recreativa dos Amigos da Música de Vestral ");
+    nome = nome.trimmed();
+    w->LEntidade->setText(nome);
+    w->LEntidade->repaint();
+    QApplication::processEvents();
+    QCOMPARE(w->LEntidade->text(), nome);
+    QCOMPARE(w->LEntidade->toolTip(), nome);
+    const QString mostrado = rotulo->textoMostrado();
+    QVERIFY2(mostrado.endsWith(QChar(0x2026)) && mostrado.size() < nome.size(), qPrintable(mostrado));
+    QVERIFY(w->LEntidade->fontMetrics().horizontalAdvance(mostrado) <= w->LEntidade->contentsRect().width());
+    // One line, and the window is not made wider by it.
+    QVERIFY(w->LEntidade->height() < 2 * w->LEntidade->fontMetrics().height());
+    QCOMPARE(w->minimumSizeHint().width(), larguraMinima);
+    QCOMPARE(w->width(), 1280);
+
+    // A short name shows whole.
+    w->LEntidade->setText(QStringLiteral("Oficina"));
+    QCOMPARE(rotulo->textoMostrado(), QStringLiteral("Oficina"));
 }
 
 void TstMainWindow::closingAsksApplicantsOnly_data()
@@ -722,39 +852,198 @@ void TstMainWindow::everyVisibleTabHasItsPlace()
 void TstMainWindow::pasteKeepsTheAllowedCharacters_data()
 {
     QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("antes"); // selected whole when it ends in "|"
     QTest::addColumn<QString>("colado");
     QTest::addColumn<QString>("esperado");
+    QTest::addColumn<int>("ficaria"); // the refused length, 0 when the paste is taken
     QTest::newRow("NIF with blanks") << "ENIF"
+                                     << ""
                                      << "123 456 789"
-                                     << "123456789";
-    QTest::newRow("NIF with dots, cut to its length") << "ENIF"
-                                                      << "12.345.678.901"
-                                                      << "123456789";
+                                     << "123456789" << 0;
     QTest::newRow("postal code") << "ECodigoPostal1"
+                                 << ""
                                  << "4 000"
-                                 << "4000";
+                                 << "4000" << 0;
     QTest::newRow("nothing allowed") << "ENIF"
+                                     << ""
                                      << "abc"
-                                     << "";
+                                     << "" << 0;
+    QTest::newRow("over a selected whole value") << "ENIF"
+                                                 << "111111111|"
+                                                 << "123 456 789"
+                                                 << "123456789" << 0;
+    // Too long once filtered: refused whole, never cut to the field's length.
+    QTest::newRow("international telephone into the NIF") << "ENIF"
+                                                          << ""
+                                                          << "+351 912 345 678"
+                                                          << "" << 12;
+    QTest::newRow("international telephone into the registration's") << "FCriaEntidades/ETelefone"
+                                                                     << ""
+                                                                     << "+351 912 345 678"
+                                                                     << "" << 12;
+    QTest::newRow("registration's telephone with blanks") << "FCriaEntidades/ETelefone"
+                                                          << ""
+                                                          << "912 345 678"
+                                                          << "912345678" << 0;
+    QTest::newRow("NIF with dots and a digit too many") << "ENIF"
+                                                        << ""
+                                                        << "12.345.678.901"
+                                                        << "" << 11;
+    QTest::newRow("after what is there") << "ENIF"
+                                         << "12345"
+                                         << "6789 0"
+                                         << "12345" << 10;
+    // An edit with a length limit and no filter.
+    QTest::newRow("e-mail that fits") << "EEmail"
+                                      << ""
+                                      << "ana@exemplo.pt"
+                                      << "ana@exemplo.pt" << 0;
+    QTest::newRow("e-mail too long") << "EEmail"
+                                     << "a@" << QString(49, u'x') + QStringLiteral(".pt") << "a@" << 54;
 }
 
 void TstMainWindow::pasteKeepsTheAllowedCharacters()
 {
     QFETCH(QString, campo);
+    QFETCH(QString, antes);
     QFETCH(QString, colado);
     QFETCH(QString, esperado);
+    QFETCH(int, ficaria);
     auto w = novaJanela();
-    auto *edit = w->findChild<QLineEdit *>(campo);
+    // "window/edit" for an edit of one of the dialogs.
+    QObject *janela = w.get();
+    if (campo.contains(u'/')) janela = w->findChild<QDialog *>(campo.section(u'/', 0, 0));
+    QVERIFY(janela);
+    auto *edit = janela->findChild<QLineEdit *>(campo.section(u'/', -1));
     QVERIFY(edit);
+    const bool seleciona = antes.endsWith(u'|');
+    edit->setText(seleciona ? antes.chopped(1) : antes);
+    if (seleciona) edit->selectAll();
+    QToolTip::hideText();
     QGuiApplication::clipboard()->setText(colado);
     edit->setFocus();
     QTest::keySequence(edit, QKeySequence::Paste);
     QCOMPARE(edit->text(), esperado);
+    if (ficaria > 0) {
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), textoColagemRecusada(ficaria, edit->maxLength()));
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("Não colado: o campo aceita no máximo %1 caracteres e ficaria com %2.")
+                     .arg(edit->maxLength())
+                     .arg(ficaria));
+    } else {
+        QVERIFY(!QToolTip::isVisible());
+    }
+    if (campo == QLatin1String("EEmail")) return;
     // Typed characters outside the set are still refused; texts set by the program stay.
+    edit->setText(esperado);
     QTest::keyClicks(edit, QStringLiteral("x"));
     QCOMPARE(edit->text(), esperado);
     edit->setText(QStringLiteral("../x"));
     QCOMPARE(edit->text(), QStringLiteral("../x"));
+}
+
+// A number box never changes a magnitude without a word: under a "." locale "7500,25" is
+// 7500.25 (one separator and two digits can only be decimals); a text that is not a number
+// in range is refused, the box keeps its value and shows a red frame and the reason.
+void TstMainWindow::numberBoxRefusesWhatIsNotANumber_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<bool>("recusado");
+    const struct
+    {
+        const char *locale, *digitado;
+        double valor;
+        bool recusado;
+    } casos[] = {
+        {"en_US", "7500,25", 7500.25, false},
+        {"en_US", "7500.25", 7500.25, false},
+        {"en_US", "1,234.5", 1234.5, false},
+        {"en_US", "12,34,567", 100, true},
+        {"en_US", "7500,255", 100, true},
+        {"en_US", "75OO", 100, true},
+        {"en_US", "2000000000", 100, true},
+        {"en_US", "-5", 100, true},
+        {"en_US", "", 100, true},
+        {"pt_PT", "7500,25", 7500.25, false},
+        {"pt_PT", "7500.25", 7500.25, false},
+        {"pt_PT", "7.500,25", 7500.25, false},
+        {"pt_PT", "1.234", 100, true},
+        {"C", "7500,25", 7500.25, false},
+    };
+    for (const auto &c : casos)
+        QTest::addRow("%s \"%s\"", c.locale, c.digitado)
+            << c.locale << QString::fromUtf8(c.digitado) << c.valor << c.recusado;
+}
+
+void TstMainWindow::numberBoxRefusesWhatIsNotANumber()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, digitado);
+    QFETCH(double, valor);
+    QFETCH(bool, recusado);
+    const QLocale antes;
+    QLocale::setDefault(QLocale(locale));
+    const auto repoe = qScopeGuard([&] { QLocale::setDefault(antes); });
+    QWidget janela;
+    auto *box = new NumberBox(&janela);
+    auto *outro = new QLineEdit(&janela);
+    outro->move(0, 40);
+    box->setDecimals(2);
+    box->setRange(0, 1000000000);
+    box->setToolTip(QStringLiteral("Investimento"));
+    box->setNumber(100);
+    janela.show();
+    janela.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&janela));
+
+    // Left with Enter.
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, digitado);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->value(), valor);
+    QCOMPARE(box->recusou(), recusado);
+    if (recusado) {
+        QVERIFY(box->toolTip().startsWith(QStringLiteral("Valor recusado: ")));
+        QVERIFY(box->toolTip().endsWith(QStringLiteral(" Mantém-se o valor anterior.")));
+        QVERIFY(!box->styleSheet().isEmpty());
+        // The box shows its value again, not the refused text, and the mark stays while
+        // the box is only passed through.
+        QCOMPARE(box->text(), box->textFromValue(100));
+        outro->setFocus();
+        box->setFocus();
+        outro->setFocus();
+        QVERIFY(box->recusou());
+    } else {
+        QCOMPARE(box->toolTip(), QStringLiteral("Investimento"));
+        QVERIFY(box->styleSheet().isEmpty());
+    }
+
+    // Left with Tab: the same reading.
+    box->setNumber(100);
+    QVERIFY(!box->recusou());
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, digitado);
+    outro->setFocus();
+    QCOMPARE(box->value(), valor);
+    QCOMPARE(box->recusou(), recusado);
+
+    // A number accepted afterwards takes the mark away.
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, QStringLiteral("42"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->value(), 42.0);
+    QVERIFY(!box->recusou());
+    QCOMPARE(box->toolTip(), QStringLiteral("Investimento"));
+    QVERIFY(box->styleSheet().isEmpty());
 }
 
 void TstMainWindow::emptyDateBoxStartsToday()

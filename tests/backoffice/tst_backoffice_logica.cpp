@@ -3,6 +3,7 @@
 
 #include "Configuracao.h"
 #include "Erros.h"
+#include "FieldValidators.h"
 #include "Impressao.h"
 #include "ListaEntidades.h"
 #include "Paginacao.h"
@@ -26,6 +27,7 @@ private slots:
     void configurationArguments();
     void configurationTableNamesEveryValueOnce();
     void listPrintoutIsLandscapeWithFilteredRows();
+    void maintenanceNifIsNoTaxpayerNumber();
 };
 
 void TstBackOfficeLogica::filters_data()
@@ -243,4 +245,13 @@ void TstBackOfficeLogica::listPrintoutIsLandscapeWithFilteredRows()
 }
 
 QTEST_MAIN(TstBackOfficeLogica)
+// An entity registered under the maintenance NIF would hand its tools to whoever picks it.
+void TstBackOfficeLogica::maintenanceNifIsNoTaxpayerNumber()
+{
+    QCOMPARE(kNIFManutencao.size(), 9);
+    for (const QChar c : kNIFManutencao)
+        QVERIFY(c.isDigit());
+    QVERIFY(!ValidaNIF(kNIFManutencao));
+}
+
 #include "tst_backoffice_logica.moc"

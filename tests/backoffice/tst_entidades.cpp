@@ -3,6 +3,7 @@
 // printout read back from PDF), and against a scripted server for a faulty series.
 
 #include "Commands.h"
+#include "ContasTeste.h"
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "IOrvelaData1.h"
@@ -101,6 +102,7 @@ private slots:
     void listOrderCountFiltersAndSearch();
     void choiceLoadsTheEntity();
     void closingWithoutChoiceLoadsNothing();
+    void filterHandlersByName();
     void printoutHoldsTheFilteredRows();
     void faultySeries_data();
     void faultySeries();
@@ -134,6 +136,9 @@ void TstEntidades::initTestCase()
         m_semAcesso << nif;
         m_semSubmissao << nif;
     }
+    // The maintenance statements below are an administrator's.
+    QCOMPARE(sessaoAdministrador(m_servico, QStringLiteral("chefe"), QStringLiteral("chefe-senha")),
+             QString());
     // The company name that the entity load puts into the form, for the choice.
     QCOMPARE(GetIOrvelaData()->QryDados(
                  QStringLiteral("UPDATE Entidades SET DenominacaoSocial = 'Artes de São Brás, Lda.' "
@@ -278,6 +283,33 @@ void TstEntidades::choiceLoadsTheEntity()
     });
     QCOMPARE(w->LContribuinte->text(), m_todos.at(5));
     QCOMPARE(w->ENIF->text(), m_todos.at(5));
+}
+
+// Each filter button has its handler under its own name, and that handler filters.
+void TstEntidades::filterHandlersByName()
+{
+    auto w = janelaBackOffice();
+    abreLista(*w, [&](TFEntidades &f) {
+        const struct
+        {
+            QRadioButton *radio;
+            void (TFEntidades::*handler)();
+            QStringList esperado;
+        } casos[] = {{f.RBSA, &TFEntidades::RBSAChange, m_semAcesso},
+                     {f.RBSS, &TFEntidades::RBSSChange, m_semSubmissao},
+                     {f.RBT, &TFEntidades::RBTChange, m_todos}};
+        for (const auto &c : casos) {
+            {
+                // The mark moves without its signal: only the handler filters.
+                const QSignalBlocker semSinal(c.radio);
+                c.radio->setChecked(true);
+            }
+            (f.*c.handler)();
+            QCOMPARE(nifsVisiveis(*f.CLSEntidades), c.esperado);
+            QCOMPARE(f.LTotalRegistos->text(),
+                     QStringLiteral("Total de registos : %1").arg(c.esperado.size()));
+        }
+    });
 }
 
 void TstEntidades::closingWithoutChoiceLoadsNothing()

@@ -85,6 +85,8 @@ private slots:
     void configurationErrors_data();
     void configurationErrors();
     void configurationReplyFromScriptedServer();
+    void mailPasswordFromEitherKindOfService_data();
+    void mailPasswordFromEitherKindOfService();
     void maintenanceTools();
     void backupIntoNewFolder();
     void failedDownloadKeepsThePreviousBackup();
@@ -282,16 +284,23 @@ void TstFerramentas::configurationRoundTrip()
     });
     QVERIFY2(Dialogs::shown().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
 
+    // Every value comes back but the mail password, which the service keeps to itself.
     const QMap<QString, QString> lidos = campos(GetIOrvelaData()->leConfiguracoes());
+    QVERIFY(!lidos.contains(QString::fromLatin1(kElementoSenhaCorreio)));
     for (const CampoConfiguracao &c : camposConfiguracao())
-        QCOMPARE(lidos.value(QString::fromLatin1(c.elemento)), valores.value(QString::fromLatin1(c.edit)));
+        if (qstrcmp(c.elemento, kElementoSenhaCorreio) != 0)
+            QCOMPARE(lidos.value(QString::fromLatin1(c.elemento)),
+                     valores.value(QString::fromLatin1(c.edit)));
 
-    // Emptied edits come back from the service at the next opening.
+    // Emptied edits come back from the service at the next opening; the password's edit is
+    // empty and says that the stored one is kept.
     for (const CampoConfiguracao &c : camposConfiguracao())
         w->FConfiguracoes->edit(QString::fromLatin1(c.edit))->clear();
     abreConfiguracao(*w, [&](TFConfiguracoes &c) {
         for (auto it = valores.cbegin(); it != valores.cend(); ++it)
-            QCOMPARE(c.edit(it.key())->text(), it.value());
+            if (it.key() != QLatin1String("Esmtp_password")) QCOMPARE(c.edit(it.key())->text(), it.value());
+        QCOMPARE(c.Esmtp_password->text(), QString());
+        QCOMPARE(c.Esmtp_password->placeholderText(), kSenhaCorreioGuardada);
         c.EQuerys->setText(QStringLiteral("x"));
         c.BLoginCancela->click();
         QVERIFY(!c.isVisible());
@@ -379,6 +388,54 @@ void TstFerramentas::configurationReplyFromScriptedServer()
         QCOMPARE(c.Esmtp_host->text(), QStringLiteral("mail.pt"));
     });
     QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("Configuração indisponível")});
+}
+
+void TstFerramentas::mailPasswordFromEitherKindOfService_data()
+{
+    QTest::addColumn<QString>("elemento"); // the reply's password element, or nothing
+    QTest::addColumn<QString>("mostrada");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("write-only service") << QString() << QString() << kSenhaCorreioGuardada;
+    QTest::newRow("service that sends it")
+        << QStringLiteral("<smtp_password> antiga </smtp_password>") << QStringLiteral("antiga") << QString();
+    QTest::newRow("service that sends it empty")
+        << QStringLiteral("<smtp_password></smtp_password>") << QString() << QString();
+}
+
+void TstFerramentas::mailPasswordFromEitherKindOfService()
+{
+    QFETCH(QString, elemento);
+    QFETCH(QString, mostrada);
+    QFETCH(QString, aviso);
+    auto w = std::make_unique<TFVestralOrvela>();
+    w->show();
+    w->TipoUser = NivelAdministrador;
+    ScriptedServer servidor;
+    const ProgramaTeste programa(QStringLiteral("Local.cfg"));
+    apontaPara(programa, servidor);
+    // Whatever an earlier opening left in the edit, shown.
+    w->FConfiguracoes->Esmtp_password->setText(QStringLiteral("de antes"));
+    w->FConfiguracoes->AMostraSenha->setChecked(true);
+    servidor.reply(respostaTexto(
+        "leConfiguracoes",
+        QStringLiteral("<configuracoes><tamanho_maximo_ficheiros_mb>9</tamanho_maximo_ficheiros_mb>"
+                       "<numero_max_anexos>5</numero_max_anexos><smtp_port>587</smtp_port>") +
+            elemento + QStringLiteral("</configuracoes>")));
+    servidor.reply(respostaTexto("InserirConfiguracoes", QString()));
+    abreConfiguracao(*w, [&](TFConfiguracoes &c) {
+        QCOMPARE(c.Esmtp_password->text(), mostrada);
+        QCOMPARE(c.Esmtp_password->placeholderText(), aviso);
+        if (!aviso.isEmpty()) QCOMPARE(c.Esmtp_password->echoMode(), QLineEdit::Password);
+        c.BLoginOK->click();
+        QVERIFY(!c.isVisible());
+    });
+    QVERIFY2(Dialogs::shown().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+    // What was shown is what is sent: the empty text keeps the password a service holds.
+    const QByteArray pedido = servidor.requests().last().body;
+    QVERIFY2(
+        pedido.contains("<smtp_password xsi:type=\"xsd:string\">" + mostrada.toUtf8() + "</smtp_password>") ||
+            (mostrada.isEmpty() && pedido.contains("<smtp_password xsi:type=\"xsd:string\"/>")),
+        pedido.constData());
 }
 
 void TstFerramentas::maintenanceTools()

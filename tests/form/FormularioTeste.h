@@ -62,6 +62,15 @@ inline void preencheIdentificacao(TFVestralOrvela &w)
     w.ESitProf->setText(QStringLiteral("Técnica de som"));
 }
 
+// The user leaves each checked field after typing in it: its mark shows the check.
+inline void saiDosCampos(TFVestralOrvela &w)
+{
+    w.ENIFValidate();
+    if (!w.ENIPC->isHidden()) w.ENIPCValidate();
+    w.EEmailValidate();
+    w.EDescricaoCodigoPostalValidate();
+}
+
 inline void preencheEmpresa(TFVestralOrvela &w, const QString &pasta)
 {
     w.PBTipo->setCurrentIndex(0);
@@ -108,6 +117,7 @@ inline void preencheEmpresa(TFVestralOrvela &w, const QString &pasta)
     anexa(w, w.ListBox5, pasta + QStringLiteral("/financas.pdf"));
     for (const char *cv : {"cv-maria.pdf", "cv-ana.pdf", "cv-rui.pdf"})
         anexa(w, w.ListBox6, pasta + QLatin1Char('/') + QLatin1String(cv));
+    saiDosCampos(w);
 }
 
 inline void preencheAssociacao(TFVestralOrvela &w, const QString &pasta)
@@ -133,6 +143,7 @@ inline void preencheAssociacao(TFVestralOrvela &w, const QString &pasta)
     anexa(w, w.ListBox1, pasta + QStringLiteral("/cc.pdf"));
     anexa(w, w.ListBox3, pasta + QStringLiteral("/estatutos.pdf"));
     anexa(w, w.ListBox6, pasta + QStringLiteral("/cv.pdf"));
+    saiDosCampos(w);
 }
 
 inline void preencheSemEmpresa(TFVestralOrvela &w, const QString &pasta)
@@ -151,6 +162,7 @@ inline void preencheSemEmpresa(TFVestralOrvela &w, const QString &pasta)
     w.NBP1->setNumber(4);
     for (const char *cv : {"cv-1.pdf", "cv-2.pdf", "cv-3.pdf"})
         anexa(w, w.ListBox6, pasta + QLatin1Char('/') + QLatin1String(cv));
+    saiDosCampos(w);
 }
 
 inline void preenchePontual(TFVestralOrvela &w)
@@ -160,6 +172,7 @@ inline void preenchePontual(TFVestralOrvela &w)
     w.CBAPb.at(5)->setChecked(true);
     w.NBP2->setNumber(2);
     w.NBDU2->setNumber(10);
+    saiDosCampos(w);
 }
 
 inline void preenche(TFVestralOrvela &w, Tipo tipo, const QString &pasta)

@@ -44,6 +44,8 @@ private slots:
     void unreadableFilesLeaveFormUnchanged();
     void closingQuestionSaves();
     void shareholderBeingTypedIsSaved();
+    void openedValuesShowTheirMarks_data();
+    void openedValuesShowTheirMarks();
 
 private:
     std::unique_ptr<TFVestralOrvela> janela();
@@ -552,6 +554,45 @@ void TestFormFicheiro::shareholderBeingTypedIsSaved()
     QCOMPARE(w2->DSEntidadesEstruturaSociataria->value(0, QStringLiteral("Nome")).toString(),
              QStringLiteral("Rui Costa"));
     QCOMPARE(w2->DSEntidadesEstruturaSociataria->value(0, QStringLiteral("Participacao")).toDouble(), 60.0);
+}
+
+void TestFormFicheiro::openedValuesShowTheirMarks_data()
+{
+    QTest::addColumn<Tipo>("tipo");
+    QTest::addColumn<QStringList>("textos"); // name=text, written after the fill
+    QTest::addColumn<QStringList>("marcas"); // the marks shown after the Open
+    QTest::newRow("valid values") << Tipo::Pontual << QStringList() << QStringList();
+    QTest::newRow("wrong check digit, no dot after the at sign, short postal code")
+        << Tipo::Pontual << QStringList{"ENIF=123456780", "EEmail=maria@exemplo", "ECodigoPostal1=47"}
+        << QStringList{"ErroENIF", "ErroEEmail", "ErroECodigoPostal"};
+    QTest::newRow("company, valid NIPC") << Tipo::Empresa << QStringList() << QStringList();
+    QTest::newRow("company, wrong NIPC")
+        << Tipo::Empresa << QStringList{"ENIPC=500000001"} << QStringList{"ErroENIPC"};
+}
+
+// The marks of a fresh window stand beside empty fields; once Open has filled them they show
+// the checks of what it wrote.
+void TestFormFicheiro::openedValuesShowTheirMarks()
+{
+    QFETCH(Tipo, tipo);
+    QFETCH(QStringList, textos);
+    QFETCH(QStringList, marcas);
+    auto w1 = janela();
+    preenche(*w1, tipo, m_dir->path());
+    for (const QString &t : textos) {
+        const int igual = t.indexOf(QLatin1Char('='));
+        auto *campo = w1->findChild<QLineEdit *>(t.left(igual));
+        QVERIFY(campo);
+        campo->setText(t.mid(igual + 1));
+    }
+    const QString fileName = grava(*w1, QStringLiteral("marcas.dat"));
+    auto w2 = janela();
+    abre(*w2, fileName);
+    QVERIFY2(Dialogs::shown().isEmpty(), qPrintable(Dialogs::shownTexts().join(QLatin1Char('\n'))));
+    QStringList vistas;
+    for (const QLabel *m : {w2->ErroENIF, w2->ErroENIPC, w2->ErroEEmail, w2->ErroECodigoPostal})
+        if (!m->isHidden()) vistas << m->objectName();
+    QCOMPARE(vistas, marcas);
 }
 
 QTEST_MAIN(TestFormFicheiro)

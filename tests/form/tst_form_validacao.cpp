@@ -37,6 +37,8 @@ private slots:
     void jumpToControl_data();
     void jumpToControl();
     void closeButtonKeepsEntries();
+    void newClearsTheResult_data();
+    void newClearsTheResult();
 
 private:
     std::unique_ptr<TFVestralOrvela> janela();
@@ -489,6 +491,32 @@ void TestFormValidacao::closeButtonKeepsEntries()
     QCOMPARE(w->ListBox15->count(), 0);
     QCOMPARE(w->ListBox16->count(), 0);
     QCOMPARE(w->ListBox17->count(), 0);
+}
+
+void TestFormValidacao::newClearsTheResult_data()
+{
+    QTest::addColumn<int>("erros");
+    QTest::newRow("clean") << 0;
+    QTest::newRow("with errors") << 2;
+}
+
+// An emptied form shows no result of a validation it never had.
+void TestFormValidacao::newClearsTheResult()
+{
+    QFETCH(int, erros);
+    auto w = janela();
+    preenchePontual(*w);
+    if (erros >= 1) w->ENome->clear();
+    if (erros >= 2) w->EMorada->clear();
+    w->Valida();
+    QVERIFY(!w->LResultaValida->text().isEmpty());
+    Dialogs::setNextAnswer(Dialogs::Answer::Yes);
+    QTest::mouseClick(w->Image3, Qt::LeftButton);
+    QVERIFY(w->ENome->text().isEmpty()); // the form was cleared
+    QVERIFY(w->LResultaValida->text().isEmpty());
+    for (const QListWidget *l : {w->ListBox15, w->ListBox16, w->ListBox17})
+        QCOMPARE(l->count(), 0);
+    QCOMPARE(w->alturaPainelErros(), TFVestralOrvela::kAlturaPainelFechado);
 }
 
 QTEST_MAIN(TestFormValidacao)

@@ -15,9 +15,11 @@
 #include "UCopias.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace FormularioTeste;
@@ -49,6 +51,14 @@ QStringList diferencasEnviadas(const RecordValues &a, const RecordValues &b, Tip
     return d;
 }
 
+QByteArray respostaDados(const QByteArray &texto)
+{
+    return ScriptedServer::http(200, "application/soap+xml; charset=utf-8",
+                                ScriptedServer::soap12(ScriptedServer::response(
+                                    "urn:UOrvelaData-IOrvelaData", "LeTabelaResponse",
+                                    "<return xsi:type=\"xsd:string\">" + texto + "</return>")));
+}
+
 QByteArray conteudo(const QString &path)
 {
     QFile f(path);
@@ -72,6 +82,10 @@ private slots:
     void failedImportClearsAndReloads_data();
     void failedImportClearsAndReloads();
     void unsafeNamesAndFailedDownloads();
+    void downloadWithoutContent_data();
+    void downloadWithoutContent();
+    void progressBarAcrossOperations();
+    void copiesWindowShowsEveryValueWhole();
 
 private:
     std::unique_ptr<TFVestralOrvela> submete(const QString &nif, Tipo tipo);
@@ -362,6 +376,133 @@ void TstImportacao::unsafeNamesAndFailedDownloads()
     QCOMPARE(w->ListBox6->item(0)->text(), pasta + QStringLiteral("/Curriculum Vitae do candidato0.pdf"));
     QCOMPARE(conteudo(antigo.fileName()), QByteArray("a cópia do utilizador")); // kept
     QVERIFY(!QFile::exists(QDir(pasta).filePath(QStringLiteral("../../fora.pdf"))));
+}
+
+void TstImportacao::downloadWithoutContent_data()
+{
+    QTest::addColumn<QByteArray>("resposta"); // the reply to the download
+    const QByteArray semAnexo = ScriptedServer::soap11(
+        ScriptedServer::response("urn:OrvelaIntf-IOrvela", "DownloadFileCopia", "<return/>"));
+    QTest::newRow("no attachment") << ScriptedServer::http(200, "text/xml; charset=utf-8", semAnexo);
+    const QByteArray comAnexo = ScriptedServer::soap11(ScriptedServer::response(
+        "urn:OrvelaIntf-IOrvela", "DownloadFileCopia", "<return href=\"cid:doc@test\"/>"));
+    QTest::newRow("empty attachment") << ScriptedServer::mimeHttp(comAnexo, "doc@test", QByteArray());
+}
+
+void TstImportacao::downloadWithoutContent()
+{
+    QFETCH(QByteArray, resposta);
+    const QString nif = QStringLiteral("503000010");
+    auto w = janelaComSessao(QStringLiteral("x"), QStringLiteral("y")); // the restore itself needs none
+    w->ENIF->setText(nif);
+    w->NIFT = nif;
+    w->PBTipo->setCurrentIndex(int(TipoCandidatura::S));
+    m_nifs << nif;
+    const QString pasta = w->pastaDocumentos();
+    QVERIFY(QDir().mkpath(pasta));
+    const QString nome = QStringLiteral("Documento0.pdf");
+    QFile antigo(pasta + QLatin1Char('/') + nome);
+    QVERIFY(antigo.open(QIODevice::WriteOnly));
+    antigo.write("a cópia do utilizador");
+    antigo.close();
+
+    ServicoScriptado scriptado; // from now on only this one answers
+    ScriptedServer &servidor = scriptado.servidor;
+    servidor.reply(respostaDados("")); // no entity row
+    servidor.reply(
+        respostaDados("&lt;r&gt;&lt;nomeficheiro&gt;" + nome.toLatin1() + "&lt;/nomeficheiro&gt;&lt;/r&gt;"));
+    servidor.reply(resposta);                    // its download
+    servidor.setDefaultReply(respostaDados("")); // nothing more
+    Dialogs::clearScript();
+    w->Repor(1);
+    // The download failed: the file stays as it was and the closing message names it.
+    QCOMPARE(conteudo(antigo.fileName()), QByteArray("a cópia do utilizador"));
+    QCOMPARE(Dialogs::shownTexts(),
+             (QStringList{QStringLiteral("Reposição concluída!"),
+                          QStringLiteral("Não foi possível transferir os documentos:\r\n") + nome}));
+    QCOMPARE(w->ListBox1->count(), 1); // the list keeps the path
+}
+
+void TstImportacao::progressBarAcrossOperations()
+{
+    const QString nif = QStringLiteral("503000009");
+    auto w = submete(nif, Tipo::SemEmpresa);
+    QVERIFY(w);
+    // Each operation that ends well leaves its bar full, whatever its steps came to.
+    QCOMPARE(w->PB->maximum(), 18);
+    QCOMPARE(w->PB->value(), 18);
+    Dialogs::clearScript();
+    Dialogs::setNextAnswer(Dialogs::Answer::Yes); // a server copy
+    w->Gravacao();
+    QCOMPARE(Dialogs::shownTexts().last(), QStringLiteral("Cópia efetuada!"));
+    QCOMPARE(w->PB->maximum(), 23);
+    QCOMPARE(w->PB->value(), 23);
+
+    // The import in the same session sets up its own bar: 0 to 29, from 0.
+    struct Estado
+    {
+        int minimo, maximo, valor;
+    };
+    QList<Estado> estados;
+    QTimer observa;
+    observa.setInterval(0);
+    connect(&observa, &QTimer::timeout, this, [&] {
+        estados.append({w->PB->minimum(), w->PB->maximum(), w->PB->value()});
+    });
+    observa.start();
+    Dialogs::clearScript();
+    w->Image7Click();
+    observa.stop();
+    QVERIFY2(Dialogs::shownTexts().contains(QStringLiteral("Importação concluída!")),
+             qPrintable(Dialogs::shownTexts().join('\n')));
+    const auto primeiro =
+        std::find_if(estados.cbegin(), estados.cend(), [](const Estado &e) { return e.maximo == 29; });
+    QVERIFY(primeiro != estados.cend());
+    QCOMPARE(primeiro->minimo, 0);
+    QCOMPARE(primeiro->valor, 1); // the first step from 0
+    QCOMPARE(w->PB->minimum(), 0);
+    QCOMPARE(w->PB->maximum(), 29);
+    QCOMPARE(w->PB->value(), 29);
+
+    // The restore of the copy ends full too.
+    Dialogs::clearScript();
+    Dialogs::setNextAnswer(Dialogs::Answer::Yes); // "Deseja repor do servidor?"
+    Dialogs::setNextDialogAction([&](QDialog *) { w->FCopias->Button1->click(); });
+    w->Abrir();
+    QVERIFY2(Dialogs::shownTexts().contains(QStringLiteral("Reposição concluída!")),
+             qPrintable(Dialogs::shownTexts().join('\n')));
+    QCOMPARE(w->PB->value(), w->PB->maximum());
+}
+
+void TstImportacao::copiesWindowShowsEveryValueWhole()
+{
+    // The listing needs no session.
+    auto w = janelaComSessao(QStringLiteral("x"), QStringLiteral("y"));
+    ServicoScriptado scriptado; // from now on only this one answers
+    ScriptedServer &servidor = scriptado.servidor;
+    servidor.reply(respostaDados("&lt;r&gt;&lt;id&gt;1&lt;/id&gt;&lt;data&gt;2026-12-13 20:05:06.123456 "
+                                 "(cópia do servidor)&lt;/data&gt;&lt;/r&gt;"));
+    servidor.reply(respostaDados("&lt;r&gt;&lt;id&gt;2&lt;/id&gt;&lt;data&gt;2026-12-12 09:00:00&lt;/"
+                                 "data&gt;&lt;/r&gt;"));
+    servidor.setDefaultReply(respostaDados(""));
+    TFCopias *janela = w->FCopias;
+    janela->UNIF = QStringLiteral("503000011");
+    bool visto = false;
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        QCOMPARE(janela->CLSCopias->recordCount(), 2);
+        QTableView *grelha = janela->Grid1;
+        const QAbstractItemView *vista = grelha; // where the content's width is public
+        for (int c = 0; c < grelha->model()->columnCount(); ++c) {
+            QVERIFY2(grelha->columnWidth(c) >= vista->sizeHintForColumn(c), qPrintable(QString::number(c)));
+            QVERIFY(grelha->columnWidth(c) >= grelha->horizontalHeader()->sectionSizeHint(c));
+        }
+        // And no column runs past the window's edge.
+        QTRY_VERIFY(janela->rect().contains(grelha->geometry()));
+        QVERIFY(grelha->horizontalHeader()->length() <= grelha->viewport()->width());
+        visto = true;
+    });
+    Dialogs::exec(janela);
+    QVERIFY(visto);
 }
 
 QTEST_MAIN(TstImportacao)

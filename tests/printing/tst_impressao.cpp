@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Impressao;
 
 namespace {
@@ -102,6 +104,8 @@ private slots:
     void seccaoEscolhida();
     void tabelaDeSocios();
     void cadaImpressaoPartedoDesenho();
+    void caixasTerminamNaMargem_data();
+    void caixasTerminamNaMargem();
 };
 
 void TestImpressao::formatos_data()
@@ -294,6 +298,41 @@ void TestImpressao::seccaoEscolhida()
     QCOMPARE(textos.contains(QStringLiteral("Participação (%)")), empresa);
     QCOMPARE(textos.contains(QStringLiteral("3.\tIdentificação da Associação")), !empresa);
     QVERIFY(textos.contains(QStringLiteral("Vestral, 05 de março de 2018")));
+}
+
+void TestImpressao::caixasTerminamNaMargem_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<int>("molduras"); // bands with frames: none is left out
+    QTest::newRow("E") << 0 << 19;
+    QTest::newRow("S") << 1 << 8;
+    QTest::newRow("N") << 2 << 2;
+}
+
+// Memo boxes, framed value boxes and the tables share one right edge, the right margin: the
+// rightmost frame of every band that has frames (check boxes aside) ends there.
+void TestImpressao::caixasTerminamNaMargem()
+{
+    QFETCH(int, tipo);
+    QFETCH(int, molduras);
+    const Relatorio &r = *relatorioDoTipo(tipo);
+    int bandasComMolduras = 0;
+    for (int p = 0; p < r.paginas.size(); ++p)
+        for (const Banda &b : r.paginas[p].bandas)
+            for (const QList<Objeto> &objetos : {b.objetos, b.linha}) {
+                double direita = -1;
+                for (const Objeto &o : objetos)
+                    if (o.tipo == TipoObjeto::Texto && o.moldura) direita = std::max(direita, o.rect.right());
+                if (direita < 0) continue;
+                ++bandasComMolduras;
+                QVERIFY2(qAbs(direita - kLarguraUtil) < 0.001,
+                         qPrintable(QStringLiteral("page %1, %2 ends at %3 mm")
+                                        .arg(p + 1)
+                                        .arg(objetos.first().nome.isEmpty() ? objetos.first().texto
+                                                                            : objetos.first().nome)
+                                        .arg(direita)));
+            }
+    QCOMPARE(bandasComMolduras, molduras);
 }
 
 void TestImpressao::tabelaDeSocios()

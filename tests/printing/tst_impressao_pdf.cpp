@@ -2,6 +2,7 @@
 // -layout): values in their places and forms, pages and footers, the type E sections, the
 // shareholder table over pages, long memos, and Orvela --pdf.
 
+#include "Formatos.h"
 #include "FormularioTeste.h"
 #include "ImpressaoJanela.h"
 #include "Paginacao.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -83,6 +85,9 @@ private slots:
     void segundaImpressaoSemValoresAntigos();
     void pdfDeFicheiro_data();
     void pdfDeFicheiro();
+    void localeDoSistema_data();
+    void localeDoSistema();
+    void logotiposVetoriais();
     void previsualizacaoExportaPdf();
 
 private:
@@ -451,6 +456,129 @@ void TestImpressaoPdf::pdfDeFicheiro()
     QVERIFY(temLinha(texto, {"Tenciona constituir empresa ou associação no Concelho de Vestral?", "Sim"}));
     QVERIFY(temLinha(texto, {"Nº de postos de trabalho pretendidos:", "4,00"}));
     QVERIFY(texto.contains(QStringLiteral("Página 2 de 2")));
+}
+
+// Under a system without a locale (C, POSIX: a fresh machine, a container) the program prints
+// in Portugal's forms; any other system locale keeps its own.
+void TestImpressaoPdf::localeDoSistema_data()
+{
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QLocale>("esperado");
+    QTest::newRow("C") << "C" << kPortugues;
+    QTest::newRow("C.UTF-8") << "C.UTF-8" << kPortugues;
+    QTest::newRow("POSIX") << "POSIX" << kPortugues;
+    QTest::newRow("en_US") << "en_US.UTF-8" << kIngles;
+}
+
+void TestImpressaoPdf::localeDoSistema()
+{
+    QFETCH(QString, lcAll);
+    QFETCH(QLocale, esperado);
+    QString dat;
+    {
+        auto w = janela();
+        preenche(*w, Tipo::Empresa, m_dir->path());
+        dat = gravaFormulario(*w, QStringLiteral("form.dat"));
+    }
+    const QString pdf = m_dir->filePath(QStringLiteral("saida.pdf"));
+    QProcess orvela;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("LANG"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.remove(QStringLiteral("LC_NUMERIC"));
+    env.remove(QStringLiteral("LC_TIME"));
+    env.insert(QStringLiteral("LC_ALL"), lcAll);
+    orvela.setProcessEnvironment(env);
+    orvela.start(QStringLiteral(ORVELA_PROGRAM), {QStringLiteral("--pdf"), pdf, dat});
+    QVERIFY(orvela.waitForFinished(120000));
+    QVERIFY2(orvela.exitCode() == 0, orvela.readAllStandardError().constData());
+    const QString texto = textoPdf(pdf);
+
+    QLocale::setDefault(esperado);
+    QVERIFY2(texto.contains(QStringLiteral("Vestral, ") + Impressao::dataPorExtenso(QDate::currentDate())),
+             qPrintable(texto));
+    QString capital = Impressao::formatoMoeda(5000.5);
+    for (QChar &c : capital)
+        if (c.isSpace()) c = QLatin1Char(' '); // as textoPdf gives them
+    QVERIFY2(temLinha(texto, {QStringLiteral("Capital social:"), capital}), qPrintable(capital));
+    QVERIFY(temLinha(texto,
+                     {QStringLiteral("Nº de postos de trabalho pretendidos:"), Impressao::formatoNumero(3)}));
+    if (esperado == kPortugues) {
+        // Read back and printed in Portugal's short form, never "14 Mar 2019".
+        QVERIFY(temLinha(texto, {QStringLiteral("Data de constituição:"), QStringLiteral("14/03/2019")}));
+        QVERIFY(texto.contains(QStringLiteral("5 000,50 €")));
+        QVERIFY(!texto.contains(QStringLiteral("December")));
+    }
+}
+
+// The logos are drawn on the page as outlines, not pasted as pictures: the PDF holds no
+// raster image at all, and the crest's red and the rings' colours are there at print
+// resolution, with edges as sharp as the printer's dots.
+void TestImpressaoPdf::logotiposVetoriais()
+{
+    auto w = janela();
+    preenche(*w, Tipo::Pontual, m_dir->path());
+    QVERIFY(!imprime(*w).isEmpty());
+    const QString pdf = m_dir->filePath(QStringLiteral("impressao-0.pdf"));
+
+    QProcess imagens;
+    imagens.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QVERIFY(imagens.waitForFinished(60000));
+    QCOMPARE(imagens.exitCode(), 0);
+    // A header line, a rule, and one line per image.
+    const QStringList linhas =
+        QString::fromUtf8(imagens.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(linhas.size() == 2, qPrintable(linhas.join(QLatin1Char('\n'))));
+
+    // The top of page 1 at 600 dpi: the logos' band (30 mm from the left, 5 mm from the top,
+    // 155 by 24 mm).
+    const auto px = [](double mm) { return QString::number(qRound(mm / 25.4 * 600)); };
+    const QString base = m_dir->filePath(QStringLiteral("logos"));
+    QProcess raster;
+    raster.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-f"), QStringLiteral("1"),
+                  QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-x"), px(30),
+                  QStringLiteral("-y"), px(5), QStringLiteral("-W"), px(155), QStringLiteral("-H"), px(24),
+                  QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, base});
+    QVERIFY(raster.waitForFinished(120000));
+    QCOMPARE(raster.exitCode(), 0);
+    const QImage logos(base + QStringLiteral(".png"));
+    QVERIFY(!logos.isNull());
+    const auto perto = [](QRgb a, QColor b) {
+        return qAbs(qRed(a) - b.red()) + qAbs(qGreen(a) - b.green()) + qAbs(qBlue(a) - b.blue()) < 24;
+    };
+    const QColor vermelho(178, 34, 52), amarelo(255, 193, 7), ciano(0, 188, 212);
+    int nVermelho = 0, nAmarelo = 0, nCiano = 0;
+    for (int y = 0; y < logos.height(); y += 2)
+        for (int x = 0; x < logos.width(); x += 2) {
+            const QRgb p = logos.pixel(x, y);
+            nVermelho += perto(p, vermelho);
+            nAmarelo += perto(p, amarelo);
+            nCiano += perto(p, ciano);
+        }
+    QVERIFY2(nVermelho > 1000 && nAmarelo > 100 && nCiano > 100,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(nVermelho).arg(nAmarelo).arg(nCiano)));
+
+    // Across the crest's left edge (its logo starts 84 mm from the margin), halfway down:
+    // from the white of the paper to the gold rim in a pixel or two, where a picture scaled
+    // up from 96 pixels smears over several.
+    int mistos = 0, maxMistos = -1;
+    const int y = logos.height() / 2;
+    for (int x = px(84).toInt(); x < logos.width(); ++x) {
+        const QRgb p = logos.pixel(x, y);
+        const bool branco = qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245;
+        if (branco) {
+            mistos = 0;
+            continue;
+        }
+        if (perto(p, QColor(255, 215, 0)) || perto(p, vermelho)) {
+            maxMistos = std::max(maxMistos, mistos);
+            break;
+        }
+        ++mistos;
+    }
+    QVERIFY2(maxMistos >= 0 && maxMistos <= 3, qPrintable(QString::number(maxMistos)));
 }
 
 // The real preview: it shows the pages of the printout, and its "Exportar PDF" writes them.

@@ -148,6 +148,8 @@ private slots:
     void peersAndLoopback();
     void ownerOnlyWhateverTheUmask();
     void fullDiskLeavesNothing();
+    void failedCommitLeavesNoMail();
+    void loginThrottle();
 
 private:
     ServiceSettings settings(bool maintenance = false) const;
@@ -176,6 +178,9 @@ void TestCore::init()
     // session rules have their own test, from other addresses.
     QCOMPARE(m_s->addUser("balcao", "senha-balcao", 2), QString());
     QVERIFY(!m_s->login("balcao", encodePassword("senha-balcao")).isEmpty());
+    // And an administrator's, for the configuration some tests change.
+    QCOMPARE(m_s->addUser("chefe", "senha-chefe", 3), QString());
+    QVERIFY(!m_s->login("chefe", encodePassword("senha-chefe")).isEmpty());
 }
 
 void TestCore::cleanup()
@@ -579,17 +584,29 @@ void TestCore::adminOperationsByPeer()
     QCOMPARE(m_s->InserirConfiguracoes("n@x.pt", "*.pdf", "2.0.0.2", "2.0.0.2", "smtp.x.pt", "no@x.pt", "u",
                                        "segredo-smtp", 10, 5, 587),
              QString());
-    QCOMPARE(fields(m_s->leConfiguracoes())["smtp_password"], QString("segredo-smtp"));
+    // The mail password is write-only: no reply carries it, and an empty one keeps it.
+    QVERIFY(!fields(m_s->leConfiguracoes()).contains("smtp_password"));
     QCOMPARE(fields(m_s->leConfiguracoes())["smtp_port"], QString("587"));
-    QCOMPARE(fields(m_s->leConfiguracoes()).size(), 11);
+    QCOMPARE(fields(m_s->leConfiguracoes()).size(), 10);
+    QCOMPARE(m_s->InserirConfiguracoes("n@x.pt", "*.pdf", "2.0.0.2", "2.0.0.2", "smtp.x.pt", "no@x.pt", "u",
+                                       "", 10, 5, 587),
+             QString());
+    auto storedPassword = [&] {
+        Database db;
+        db.open(m_dir->path() + "/orvela.db");
+        auto st = db.prepare("SELECT smtp_password FROM Configuracoes WHERE Id = 1");
+        return st.step() ? st.text(0) : QString("?");
+    };
+    QCOMPARE(storedPassword(), QString("segredo-smtp"));
     QVERIFY(!m_s->Crialogin("ana", "ana", encodePassword("segredo1"), 1).isEmpty());
     QCOMPARE(m_s->Crialogin("ana", "ana", encodePassword("segredo1"), 3), QString());
     QVERIFY(!m_s->Crialogin("ana", "ana", encodePassword("outra"), 2).isEmpty());
     QCOMPARE(fields(m_s->login("ana", encodePassword("segredo1")))["flag"], QString("3"));
 
-    // A remote peer sees no mail password; an allowed network may administer.
+    // A remote peer sees no mail password either; an allowed network may administer, with an
+    // administrator's session.
     m_s->setPeer({0xC0A80105});
-    QCOMPARE(fields(m_s->leConfiguracoes())["smtp_password"], QString());
+    QVERIFY(!fields(m_s->leConfiguracoes()).contains("smtp_password"));
     QCOMPARE(fields(m_s->leConfiguracoes())["tipo_ficheiros"], QString("*.pdf"));
     ServiceSettings st = settings();
     Network n;
@@ -600,8 +617,12 @@ void TestCore::adminOperationsByPeer()
     st.adminNetworks.push_back(lan);
     OrvelaService admin(st);
     admin.setPeer({0xC0A80105});
+    QCOMPARE(admin.Crialogin("rui", "rui", encodePassword("segredo2"), 2),
+             OrvelaService::administratorNeededText());
+    QVERIFY(!admin.login("ana", encodePassword("segredo1")).isEmpty());
     QCOMPARE(admin.Crialogin("rui", "rui", encodePassword("segredo2"), 2), QString());
     admin.setPeer({0xC0A80205});
+    QVERIFY(!admin.login("ana", encodePassword("segredo1")).isEmpty());
     QVERIFY(!admin.Crialogin("eva", "eva", encodePassword("segredo2"), 2).isEmpty());
 }
 
@@ -669,8 +690,26 @@ void TestCore::recovery()
     QVERIFY(m_s->EnviamailPwd(nif, " GERAL@exemplo.pt "));
     const QString second = lastTemporaryPassword(m_dir->path());
     QVERIFY(second != first);
+    // Nobody is locked out by a request: the current password works beside the new one
+    // until the new one is used; then the new one is the account's, to be changed.
+    QVERIFY(!m_s->login(nif, encodePassword(first)).isEmpty());
+    QCOMPARE(fields(m_s->login(nif, encodePassword(second)))["flag"], QString("0"));
     QVERIFY(m_s->login(nif, encodePassword(first)).isEmpty());
     QCOMPARE(fields(m_s->login(nif, encodePassword(second)))["flag"], QString("0"));
+    QCOMPARE(m_s->Alteralogin(nif, encodePassword(second), encodePassword("definitiva")), QString());
+    QCOMPARE(fields(m_s->login(nif, encodePassword("definitiva")))["flag"], QString("1"));
+    QVERIFY(m_s->login(nif, encodePassword(second)).isEmpty());
+
+    // A temporary password not used within a day is gone; the account's own stays.
+    QVERIFY(m_s->EnviamailPwd(nif, "geral@exemplo.pt"));
+    const QString third = lastTemporaryPassword(m_dir->path());
+    {
+        Database db;
+        db.open(m_dir->path() + "/orvela.db");
+        db.exec("UPDATE SenhasTemporarias SET Validade = strftime('%s', 'now') - 1");
+    }
+    QVERIFY(m_s->login(nif, encodePassword(third)).isEmpty());
+    QCOMPARE(fields(m_s->login(nif, encodePassword("definitiva")))["flag"], QString("1"));
 }
 
 void TestCore::dataKeptAcrossRestart()
@@ -807,6 +846,7 @@ void TestCore::peersAndLoopback()
     st.adminNetworks.push_back(lan);
     OrvelaService s(st);
     s.setPeer(peer);
+    QVERIFY(!s.login("chefe", encodePassword("senha-chefe")).isEmpty());
     QCOMPARE(s.Crialogin("ana", "ana", encodePassword("segredo1"), 2).isEmpty(), admin);
     // Only loopback and the allowed networks see the mail password.
     QCOMPARE(s.InserirConfiguracoes("", "", "", "", "", "", "", "smtp-x", 1, 1, 25).isEmpty(), admin);
@@ -831,7 +871,7 @@ void TestCore::ownerOnlyWhateverTheUmask()
         st.dataDir = data;
         OrvelaService s(st);
         s.setPeer({0x7F000001});
-        QCOMPARE(s.addUser("balcao", "senha-balcao", 2), QString());
+        QCOMPARE(s.addUser("balcao", "senha-balcao", 3), QString());
         QVERIFY(!s.login("balcao", encodePassword("senha-balcao")).isEmpty());
         const QString nif = "501000041";
         QCOMPARE(s.InserirEntidadeNova(nif, "Modos", "m@exemplo.pt", "1", "E", "E"), QString());
@@ -893,6 +933,73 @@ void TestCore::fullDiskLeavesNothing()
     // Other failures are not reported as a full disk.
     testing::failWritesWith(EIO);
     QCOMPARE(m_s->UploadFile("a0.pdf", nif, "T001", "x"), false);
+}
+
+void TestCore::failedCommitLeavesNoMail()
+{
+    const QString nif = "501000061";
+    QVERIFY(!registerEntity(*m_s, nif, "N").isEmpty());
+    const QDir outbox(m_dir->path() + "/outbox");
+    const QStringList before = outbox.entryList(QDir::Files);
+    {
+        // Rows that no commit accepts: a deferred reference to nothing, checked at COMMIT,
+        // after the mail was written.
+        Database db;
+        db.open(m_dir->path() + "/orvela.db");
+        db.exec("CREATE TABLE Nada (NIF TEXT PRIMARY KEY)");
+        db.exec("CREATE TABLE Vigia (NIF TEXT REFERENCES Nada (NIF) DEFERRABLE INITIALLY DEFERRED)");
+        db.exec("CREATE TRIGGER VigiaEntidades AFTER INSERT ON Entidades BEGIN INSERT INTO Vigia VALUES "
+                "(NEW.NIF); END");
+        db.exec("CREATE TRIGGER VigiaSenhas AFTER INSERT ON SenhasTemporarias BEGIN INSERT INTO Vigia "
+                "VALUES (NEW.Utilizador); END");
+    }
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             m_s->InserirEntidadeNova("501000062", "Recusada", "r@exemplo.pt", "1", "N", ""));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_s->EnviamailPwd(nif, "geral@exemplo.pt"));
+    QCOMPARE(outbox.entryList(QDir::Files), before);
+    QVERIFY(m_s->LeTabela("501000062", "Entidades", -1, 0).isEmpty());
+}
+
+void TestCore::loginThrottle()
+{
+    QCOMPARE(LoginThrottle::delayAfter(4, 5), qint64(0));
+    QCOMPARE(LoginThrottle::delayAfter(5, 5), qint64(1000));
+    QCOMPARE(LoginThrottle::delayAfter(6, 5), qint64(2000));
+    QCOMPARE(LoginThrottle::delayAfter(14, 5), qint64(512000));
+    QCOMPARE(LoginThrottle::delayAfter(15, 5), qint64(15 * 60 * 1000));
+    QCOMPARE(LoginThrottle::delayAfter(500, 5), qint64(15 * 60 * 1000));
+
+    LoginThrottle t;
+    qint64 now = 1000000;
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(t.failed("10.0.0.1", "ana", now), qint64(0));
+    QVERIFY(!t.blocked("10.0.0.1", "ana", now));
+    QCOMPARE(t.failed("10.0.0.1", "Ana", now), qint64(1000)); // a back-off starts; names without case
+    QVERIFY(t.blocked("10.0.0.1", "rui", now + 999));         // the address, for every account
+    QVERIFY(!t.blocked("10.0.0.2", "ana", now + 999));
+    QVERIFY(!t.blocked("10.0.0.1", "ana", now + 1000));
+    QCOMPARE(t.failed("10.0.0.1", "ana", now + 1000), qint64(2000)); // each failure doubles the wait
+    // A success does not wipe the address's count: another account's log-in is no reset.
+    t.succeeded("10.0.0.1", "rui");
+    QVERIFY(t.blocked("10.0.0.1", "rui", now + 2999));
+    // After an hour without failures, the count starts again.
+    now += LoginThrottle::kForgetMs + 5000;
+    QCOMPARE(t.failed("10.0.0.1", "ana", now), qint64(0));
+
+    // One account from many addresses: its guessers wait, others do not.
+    LoginThrottle u;
+    for (int i = 0; i < 10; ++i)
+        u.failed(QString("10.1.0.%1").arg(i), "eva", now);
+    QVERIFY(u.blocked("10.1.0.3", "eva", now + 500));
+    QVERIFY(!u.blocked("10.1.0.3", "rui", now + 500));
+    QVERIFY(!u.blocked("10.1.0.99", "eva", now + 500));
+
+    HourlyLimit h;
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(h.take("10.0.0.1", 5, now + i));
+    QVERIFY(!h.take("10.0.0.1", 5, now + 10));
+    QVERIFY(h.take("10.0.0.2", 5, now + 10));
+    QVERIFY(h.take("10.0.0.1", 5, now + 3600 * 1000));
 }
 
 QTEST_GUILESS_MAIN(TestCore)

@@ -73,8 +73,12 @@ void TestMail::init()
     ServiceSettings settings;
     settings.dataDir = m_dir->path();
     settings.defaultVersion = "2.0.0.2";
+    settings.smtpAllowPlain = true; // the test server offers no STARTTLS
     m_s = std::make_unique<OrvelaService>(settings);
-    m_s->setPeer({0x7F000001}); // loopback may change the configuration
+    // An administrator logged in from loopback may change the configuration.
+    m_s->setPeer({0x7F000001});
+    QCOMPARE(m_s->addUser("chefe", "senha-chefe", 3), QString());
+    QVERIFY(!m_s->login("chefe", encodePassword("senha-chefe")).isEmpty());
 }
 
 void TestMail::cleanup()
@@ -168,11 +172,11 @@ void TestMail::throughSmtp()
         QCOMPARE(subjectOf(d.text), QString::fromUtf8(subjects[i]));
         QVERIFY(d.text.contains("Utilizador: " + nif.toUtf8()));
     }
-    // The password of the first mail was replaced by the second's, and that one opens the account.
+    // The second mail's password opens the account beside the first's, which it replaces once used.
     const QString first = temporaryPasswordIn(got[0].text), second = temporaryPasswordIn(got[1].text);
     QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
-    QVERIFY(m_s->login(nif, encodePassword(first)).isEmpty());
     QCOMPARE(fields(m_s->login(nif, encodePassword(second)))["flag"], QString("0"));
+    QVERIFY(m_s->login(nif, encodePassword(first)).isEmpty());
 }
 
 void TestMail::toTheOutboxWhenSendingFails_data()

@@ -199,11 +199,13 @@ private:
 void TestSoap::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
-    QVERIFY2(m_service.start(), qPrintable(m_service.log()));
+    // The test SMTP server offers no STARTTLS.
+    QVERIFY2(m_service.start({"--smtp-allow-plain"}), qPrintable(m_service.log()));
     QVERIFY(m_programFolder.isValid());
     setProgramFolder(m_programFolder.path());
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
     QVERIFY(m_service.addUser("balcao", "senha-balcao", 2));
+    QVERIFY(m_service.addUser("chefe", "senha-chefe", 3));
 }
 
 void TestSoap::cleanupTestCase()
@@ -543,7 +545,7 @@ void TestSoap::restartKeepsDataAndStopsCleanly()
     QVERIFY(m_service.addUser("admin", "segredo-admin", 3));
     QCOMPARE(m_service.stop(), 0);
     QVERIFY(m_service.log().contains("a terminar"));
-    QVERIFY2(m_service.start({"--maintenance"}), qPrintable(m_service.log()));
+    QVERIFY2(m_service.start({"--maintenance", "--smtp-allow-plain"}), qPrintable(m_service.log()));
     QVERIFY(m_service.writeClientConfig(m_programFolder.path())); // the port may have changed
     const SoapClient c = client();
     QCOMPARE(fields(c.login(nif, pwd))["flag"], QString("1"));
@@ -947,7 +949,17 @@ void TestSoap::ipv6Loopback()
         reply += s.readAll();
         return replyText(reply.mid(reply.indexOf("\r\n\r\n") + 4));
     };
-    // ::1 is loopback: the administrator's operations are open to it.
+    // ::1 is loopback: the administrator's operations are open to an administrator logged in there.
+    QProcess add;
+    add.start(ServiceFixture::serviceBinary(),
+              {"--data", dir.filePath("data"), "user", "add", "chefe", "--type", "3"});
+    QVERIFY(add.waitForStarted(10000));
+    add.write("senha-chefe\n");
+    add.closeWriteChannel();
+    QVERIFY(add.waitForFinished(30000) && add.exitCode() == 0);
+    QCOMPARE(fields(call("login", "<Utilizador>chefe</Utilizador><password>" +
+                                      encodePassword("senha-chefe").toUtf8() + "</password>"))["flag"],
+             QString("3"));
     QCOMPARE(
         call("Crialogin", "<NIF>1</NIF><Utilizador>ana6</Utilizador><password>123</password><Tipo>2</Tipo>"),
         QString());
@@ -971,7 +983,7 @@ void TestSoap::stopsWithinTwoSecondsWhateverPeersDo()
     QCOMPARE(m_service.stop(), 0);
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     // Back for whatever runs after.
-    QVERIFY2(m_service.start(), qPrintable(m_service.log()));
+    QVERIFY2(m_service.start({"--smtp-allow-plain"}), qPrintable(m_service.log()));
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
 }
 
@@ -993,6 +1005,9 @@ void TestSoap::mailThroughSmtpOrOutbox()
     const int port = up ? smtp.port() : SmtpTestServer::closedPort();
     auto config = fields(GetIOrvelaData()->leConfiguracoes());
     auto configure = [&](const QString &host, const QString &user, const QString &password, int smtpPort) {
+        // The configuration is an administrator's, logged in just before.
+        if (fields(client().login("chefe", encodePassword("senha-chefe")))["flag"] != "3")
+            return QString("no");
         return GetIOrvelaData()->InserirConfiguracoes(
             config["mail_notificacao"], config["tipo_ficheiros"], config["ultima_versao"],
             config["versao_para_submissao"], host, "naoresponder@vestral.pt", user, password,

@@ -242,6 +242,7 @@ private slots:
     void attachmentsDown();
     void markerFilesSwitchEndpointsDuringRun();
     void endpointDefaultsAndIni();
+    void configurationLinkedFromAnotherFolder();
     void transportPassedIn();
     void wsdlAddress();
     void httpsVerifiesTheServer_data();
@@ -636,6 +637,34 @@ void TestService::endpointDefaultsAndIni()
     QCOMPARE(endpointBaseUrl(Endpoint::Demo), defaultBaseUrl(Endpoint::Demo));
     QVERIFY(
         QFile::link(QStringLiteral("nada.cfg"), QDir(m_folder.path()).filePath(QStringLiteral("Demo.cfg"))));
+    QCOMPARE(chosenEndpoint(), Endpoint::Production);
+}
+
+// As the package installs the program: its folder holds links into the administrator's
+// configuration folder under /etc, and a marker's link dangles until the marker is made.
+void TestService::configurationLinkedFromAnotherFolder()
+{
+    QTemporaryDir etc;
+    QVERIFY(etc.isValid());
+    const QDir programa(m_folder.path()), config(etc.path());
+    QFile::remove(programa.filePath(QStringLiteral("Orvela.ini")));
+    for (const QString nome :
+         {QStringLiteral("Orvela.ini"), QStringLiteral("Demo.cfg"), QStringLiteral("Local.cfg")})
+        QVERIFY(QFile::link(config.filePath(nome), programa.filePath(nome)));
+    // The file as shipped, commented keys and all, with one address set.
+    writeFile(config.filePath(QStringLiteral("Orvela.ini")),
+              "; comment\n[endpoints]\n;production=http://elsewhere\nlocal=" + m_server->baseUrl().toUtf8() +
+                  "/local\n");
+    QCOMPARE(chosenEndpoint(), Endpoint::Production);
+    QCOMPARE(endpointBaseUrl(Endpoint::Production), defaultBaseUrl(Endpoint::Production));
+
+    writeFile(config.filePath(QStringLiteral("Local.cfg")), "");
+    QCOMPARE(chosenEndpoint(), Endpoint::Local);
+    m_server->reply(dataReply("LeTabela", stringResult("")));
+    GetIOrvelaData()->LeTabela("501234567", "Entidades", -1, 0);
+    QCOMPARE(m_server->lastRequest().path, QByteArray("/local/Orvela.dll/soap/IOrvelaData"));
+
+    QVERIFY(QFile::remove(config.filePath(QStringLiteral("Local.cfg"))));
     QCOMPARE(chosenEndpoint(), Endpoint::Production);
 }
 

@@ -9,6 +9,7 @@
 #include "ProgramaTeste.h"
 #include "Senhas.h"
 #include "ServiceFixture.h"
+#include "ServicoScriptado.h"
 #include "UCriaEntidades.h"
 #include "UCriaUtilizadores.h"
 #include "ULogin.h"
@@ -19,10 +20,12 @@
 #include "Widgets.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QtTest>
 #include <memory>
 
@@ -43,6 +46,23 @@ void registaEntidade(TFCriaEntidades &d, const QString &nif, int tipo, int emprA
     d.PBTipo->setCurrentIndex(tipo);
     d.PBTipoEmprAssoc->setCurrentIndex(emprAssoc);
     d.BNovoAcessoOK->click();
+}
+
+// A reply of the data service whose result is `texto`.
+QByteArray respostaDados(const QByteArray &operacao, const QString &texto)
+{
+    return ScriptedServer::http(
+        200, "application/soap+xml; charset=utf-8",
+        ScriptedServer::soap12(ScriptedServer::response("urn:UOrvelaData-IOrvelaData", operacao,
+                                                        "<return xsi:type=\"xsd:string\">" +
+                                                            texto.toHtmlEscaped().toUtf8() + "</return>")));
+}
+
+QString documentoLogin(const QString &user, const QString &nif, const QString &flag)
+{
+    return QStringLiteral("<login><utilizador>%1</utilizador><password>guardada</password><flag>%2</flag>"
+                          "<nif>%3</nif></login>")
+        .arg(user, flag, nif);
 }
 
 } // namespace
@@ -71,6 +91,13 @@ private slots:
     void layoutsByLevel_data();
     void layoutsByLevel();
     void serviceUnreachable();
+    void unreadableLogInReplies_data();
+    void unreadableLogInReplies();
+    void passwordChangedButSessionNotOpened_data();
+    void passwordChangedButSessionNotOpened();
+    void errorLineStaysUntilTheUserMoves_data();
+    void errorLineStaysUntilTheUserMoves();
+    void registrationCentredOnScreen();
 
 private:
     std::unique_ptr<TFVestralOrvela> janela() const;
@@ -143,6 +170,9 @@ void TstSession::entidadeComSenha(const QString &nif, const QString &senha)
     });
     Dialogs::exec(w->FNovoAcesso);
     QVERIFY(w->cSessaoIniciada);
+    for (const QLineEdit *e :
+         {w->FNovoAcesso->EPasswordAnt, w->FNovoAcesso->EPasswordNova1, w->FNovoAcesso->EPasswordNova2})
+        QVERIFY(e->text().isEmpty());
     Dialogs::clearScript();
 }
 
@@ -314,6 +344,10 @@ void TstSession::newEntityRoad()
     QCOMPARE(w->EDesignacao->text(), kNome);
     QCOMPARE(w->EEmail->text(), QStringLiteral("geral@oficina.pt"));
     QCOMPARE(w->ETelefone->text(), QStringLiteral("219876543"));
+    // The marks show the checks of what the load wrote: a valid e-mail has none, the NIF
+    // (its check digit is wrong) has one.
+    QVERIFY(w->ErroEEmail->isHidden());
+    QVERIFY(!w->ErroENIF->isHidden());
 
     // Log-out keeps the form; log-in again with the new password needs no change.
     Dialogs::clearScript();
@@ -384,6 +418,7 @@ void TstSession::logInRefusals()
     entra(*w, user, senha, &vistos);
     QCOMPARE(vistos, erros);
     QCOMPARE(w->cSessaoIniciada, erros.isEmpty());
+    QVERIFY(w->FLogin->EPwd->text().isEmpty()); // the password left the widget either way
     if (erros.isEmpty()) QCOMPARE(w->LContribuinte->text(), user == kNIF ? kNIF : user);
 }
 
@@ -439,6 +474,8 @@ void TstSession::passwordChangeRefusals()
             if (m->isVisible()) vistas << m->objectName();
         if (QWidget *f = d.focusWidget()) focado = f->objectName();
         QVERIFY(d.isVisible()); // refused: the dialog stays
+        // The old password left its edit once the log-in that needed it answered.
+        if (!campos[0].isEmpty() && !campos[1].isEmpty()) QVERIFY(d.EPasswordAnt->text().isEmpty());
     });
     Dialogs::exec(w->FNovoAcesso);
     QCOMPARE(vistas, marcas);
@@ -607,6 +644,177 @@ void TstSession::serviceUnreachable()
     QCOMPARE(Dialogs::shownTexts(), QStringList{TFLogin::kSemServico});
     QCOMPARE(erros, QStringList{QStringLiteral("Utilizador/Senha inválida!")});
     QVERIFY(!w->cSessaoIniciada);
+}
+
+void TstSession::unreadableLogInReplies_data()
+{
+    QTest::addColumn<QString>("resposta");
+    QTest::newRow("not XML") << "<login><utilizador>chefe</utilizador>";
+    QTest::newRow("flag not a number") << documentoLogin("chefe", "chefe", "três");
+    QTest::newRow("no flag")
+        << "<login><utilizador>chefe</utilizador><password>x</password><nif>chefe</nif></login>";
+}
+
+// After an administrator's session, a log-in answered with something unreadable must not
+// open a session with what the administrator's log-in left behind.
+void TstSession::unreadableLogInReplies()
+{
+    QFETCH(QString, resposta);
+    auto w = janela();
+    Dialogs::setNextAnswer(Dialogs::Answer::No);
+    entra(*w, QStringLiteral("chefe"), QStringLiteral("chefe-senha"));
+    QCOMPARE(w->TipoUser, qint16(NivelAdministrador));
+    Dialogs::clearScript();
+    w->BInicioSessaoClick(); // log-out, confirmed by the default answer
+    QVERIFY(!w->cSessaoIniciada);
+    Dialogs::clearScript();
+
+    ServicoScriptado servico;
+    servico.servidor.reply(respostaDados("login", resposta));
+    QStringList erros;
+    entra(*w, QStringLiteral("outro"), QStringLiteral("qualquer"), &erros);
+    QCOMPARE(erros,
+             (QStringList{QStringLiteral("Não é possivel iniciar sessão!"), TFLogin::kRespostaIlegivel}));
+    QVERIFY(!w->cSessaoIniciada);
+    QCOMPARE(w->TipoUser, qint16(NivelCandidato));
+    QVERIFY(w->LContribuinte->text().isEmpty());
+    QCOMPARE(w->FLogin->ultimaFlag(), 0);
+    QVERIFY(w->FLogin->ultimoNIF().isEmpty());
+    QVERIFY(Dialogs::shownTexts().isEmpty());
+}
+
+void TstSession::passwordChangedButSessionNotOpened_data()
+{
+    QTest::addColumn<QByteArray>("segundoLogin"); // the reply to the log-in with the new password
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("new password refused")
+        << respostaDados("login", QString()) << "o serviço não aceitou a nova senha";
+    QTest::newRow("service fault") << ScriptedServer::http(
+                                          500, "application/soap+xml; charset=utf-8",
+                                          ScriptedServer::soap12Fault("Base de dados ocupada"))
+                                   << "Base de dados ocupada";
+}
+
+// The password was changed: the user must not be told that it is wrong, and can open the
+// session with the new one from the same dialog.
+void TstSession::passwordChangedButSessionNotOpened()
+{
+    QFETCH(QByteArray, segundoLogin);
+    QFETCH(QString, motivo);
+    const QString nif = QStringLiteral("123456789");
+    auto w = janela();
+    ServicoScriptado servico;
+    ScriptedServer &s = servico.servidor;
+    s.reply(respostaDados("login", documentoLogin(nif, nif, "0")));
+    s.reply(respostaDados("LeTabela", QString()));
+    s.reply(respostaDados("Alteralogin", QString()));
+    s.reply(segundoLogin);
+    // The retry with the new password.
+    s.reply(respostaDados("login", documentoLogin(nif, nif, "1")));
+    s.reply(
+        respostaDados("LeTabela", QStringLiteral("<entidades><designacao>Oficina</designacao></entidades>")));
+
+    bool verificado = false;
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        TFNovoAcesso &d = *w->FNovoAcesso;
+        d.EUser->setText(nif);
+        d.EPasswordAnt->setText(QStringLiteral("temporaria"));
+        d.EPasswordNova1->setText(QStringLiteral("nova-senha"));
+        d.EPasswordNova2->setText(QStringLiteral("nova-senha"));
+        d.BNovoAcessoOK->click();
+        QVERIFY(d.isVisible());
+        QVERIFY(d.LDadosInvalidos->isVisible());
+        const QString linha = d.LDadosInvalidos->text();
+        QVERIFY2(
+            linha.startsWith(QStringLiteral("A senha foi alterada, mas não foi possível iniciar sessão")),
+            qPrintable(linha));
+        QVERIFY2(linha.contains(motivo), qPrintable(linha));
+        QVERIFY(!w->cSessaoIniciada);
+        // The user name stays for the retry; no password stays in the dialog.
+        QCOMPARE(d.EUser->text(), nif);
+        for (QLineEdit *e : {d.EPasswordAnt, d.EPasswordNova1, d.EPasswordNova2})
+            QVERIFY(e->text().isEmpty());
+
+        d.EPasswordAnt->setText(QStringLiteral("nova-senha"));
+        d.BNovoAcessoOK->click();
+        QVERIFY(!d.isVisible());
+        verificado = true;
+    });
+    Dialogs::exec(w->FNovoAcesso);
+    QVERIFY(verificado);
+    QVERIFY(w->cSessaoIniciada);
+    QCOMPARE(w->LContribuinte->text(), nif);
+    QCOMPARE(w->LEntidade->text(), QStringLiteral("Oficina"));
+    const QList<RecordedRequest> pedidos = s.requests();
+    QCOMPARE(pedidos.size(), 6);
+    // The retry logged in with the new password; the password was changed once.
+    QVERIFY(pedidos.at(4).body.contains(codificaSenha(QStringLiteral("nova-senha")).toLatin1()));
+    int alteracoes = 0;
+    for (const RecordedRequest &r : pedidos)
+        alteracoes += r.body.contains("Alteralogin");
+    QCOMPARE(alteracoes, 1);
+}
+
+void TstSession::errorLineStaysUntilTheUserMoves_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<int>("razao");
+    QTest::addColumn<bool>("esconde");
+    for (const char *campo : {"EUser", "EPwd"}) {
+        const QByteArray c(campo);
+        QTest::newRow(c + ", window active again") << campo << int(Qt::ActiveWindowFocusReason) << false;
+        QTest::newRow(c + ", set by the program") << campo << int(Qt::OtherFocusReason) << false;
+        QTest::newRow(c + ", popup closed") << campo << int(Qt::PopupFocusReason) << false;
+        QTest::newRow(c + ", Tab") << campo << int(Qt::TabFocusReason) << true;
+        QTest::newRow(c + ", Shift+Tab") << campo << int(Qt::BacktabFocusReason) << true;
+        QTest::newRow(c + ", mouse") << campo << int(Qt::MouseFocusReason) << true;
+    }
+}
+
+// Under a window manager the dialog is activated again after every message box: the refusal
+// must still be there to read.
+void TstSession::errorLineStaysUntilTheUserMoves()
+{
+    QFETCH(QString, campo);
+    QFETCH(int, razao);
+    QFETCH(bool, esconde);
+    auto w = janela();
+    TFLogin &d = *w->FLogin;
+    d.LDadosInvalidos->setText(QStringLiteral("Utilizador/Senha inválida!"));
+    d.LDadosInvalidos->show();
+    d.LDadosInvalidos2->show();
+    QFocusEvent entrada(QEvent::FocusIn, Qt::FocusReason(razao));
+    QApplication::sendEvent(campo == QLatin1String("EUser") ? d.EUser : d.EPwd, &entrada);
+    QCOMPARE(d.LDadosInvalidos->isHidden(), esconde);
+    QVERIFY(!d.LDadosInvalidos2->isHidden()); // the second line stays either way
+
+    // The handlers by their names do the same.
+    d.LDadosInvalidos->show();
+    d.EUserEnter();
+    QVERIFY(d.LDadosInvalidos->isHidden());
+    d.LDadosInvalidos->show();
+    d.EPwdEnter();
+    QVERIFY(d.LDadosInvalidos->isHidden());
+}
+
+void TstSession::registrationCentredOnScreen()
+{
+    auto w = janela();
+    const QRect ecra = w->screen()->availableGeometry();
+    // The main window well off the middle of the screen.
+    w->setGeometry(ecra.left() + ecra.width() / 2 + 40, ecra.top() + ecra.height() / 2 + 30, 500, 400);
+    w->show();
+    TFCriaEntidades &d = *w->FCriaEntidades;
+    d.resize(ecra.width() / 2, ecra.height() / 3);
+    QPoint centro;
+    Dialogs::setNextDialogAction([&](QDialog *) { centro = d.frameGeometry().center(); });
+    Dialogs::exec(&d);
+    QVERIFY2((centro - ecra.center()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("centre %1,%2, screen centre %3,%4")
+                            .arg(centro.x())
+                            .arg(centro.y())
+                            .arg(ecra.center().x())
+                            .arg(ecra.center().y())));
 }
 
 QTEST_MAIN(TstSession)

@@ -262,28 +262,68 @@ void TstInstrucoes::participationThatDoesNotConvert()
 
 void TstInstrucoes::copyStatements_data()
 {
+    // User text that holds the pieces a copy statement differs by, and quotes.
+    const QString traicoeiro = QStringLiteral("dados_Tmp (v2) Values (2024) values(x) Values(y) d'Ouro");
     QTest::addColumn<QString>("submissao");
     QTest::addColumn<QString>("copia");
-    QTest::newRow("activity code")
-        << "insert into dbo.EntidadesCAE_Tmp (NIF,CAE,Descricao,id) Values('1','2','3',1)"
-        << "insert into dbo.EntidadesCAE_Copias (Copia,NIF,CAE,Descricao,id) Values(1,'1','2','3',1)";
-    QTest::newRow("entity, blank before the values")
-        << "Insert into dbo.Entidades_Tmp (NIF,Dias) Values ('1',2)"
-        << "Insert into dbo.Entidades_Copias (Copia,NIF,Dias) Values (1,'1',2)";
-    QTest::newRow("prospects, lower case")
-        << "insert into dbo.ProspetivaEconomica_Tmp (NIF,id) values('1',1)"
-        << "insert into dbo.ProspetivaEconomica_Copias (Copia,NIF,id) values(1,'1',1)";
-    QTest::newRow("document row") << instrucaoDocumento("1", "T003", 0, "Estatutos0.pdf", "/d/",
-                                                        Familia::Submissao)
-                                  << "Insert into dbo.Documentos_Copias (Copia,NIF,id,Contador,NomeFicheiro,"
-                                     "Localizacao) values(1,'1','T003',0,'Estatutos0.pdf','/d/')";
+    QTest::addColumn<QString>("prefixo"); // the submission's opening, as sent
+    QTest::addColumn<QString>("valor");   // the user's text, as it must travel in both
+
+    for (const TipoCandidatura tipo : {TipoCandidatura::E, TipoCandidatura::S, TipoCandidatura::N}) {
+        RecordValues v = identificacao();
+        v.setText(QStringLiteral("EDesignacao"), traicoeiro);
+        const char *const nomes[] = {"entity E", "entity S", "entity N"};
+        const QString esperado = instrucaoEntidade(tipo, v, kNIF, Familia::Submissao);
+        QTest::newRow(nomes[int(tipo)])
+            << esperado << instrucaoEntidade(tipo, v, kNIF, Familia::Copia)
+            << esperado.left(esperado.indexOf(QLatin1String(") Values (")) + 10) << traicoeiro;
+    }
+    const TableRows cae{{{"CAE", "90010"}, {"Descricao", traicoeiro}}};
+    QTest::newRow("activity codes") << instrucoesCAE(cae, kNIF, Familia::Submissao).value(0)
+                                    << instrucoesCAE(cae, kNIF, Familia::Copia).value(0)
+                                    << "insert into dbo.EntidadesCAE_Tmp (NIF,CAE,Descricao,id) Values("
+                                    << traicoeiro;
+    const TableRows socios{{{"Nome", traicoeiro}, {"Participacao", 10}, {"FuncaoNaEmpresa", "values("}}};
+    QTest::newRow("shareholders")
+        << instrucoesSocios(socios, kNIF, Familia::Submissao).value(0)
+        << instrucoesSocios(socios, kNIF, Familia::Copia).value(0)
+        << "insert into dbo.EntidadesEstruturaSociataria_Tmp (NIF,Nome,Funcao,NIFP,id,Participacao) Values("
+        << traicoeiro;
+    RecordValues prospetiva;
+    const QString legenda = QStringLiteral("x_Tmp (Values (values(d'O");
+    prospetiva.setText(QStringLiteral("LQ1"), legenda);
+    QTest::newRow("economic prospects")
+        << instrucoesProspetiva(prospetiva, kNIF, Familia::Submissao).value(0)
+        << instrucoesProspetiva(prospetiva, kNIF, Familia::Copia).value(0)
+        << "insert into dbo.ProspetivaEconomica_Tmp (NIF,id,Descricao,Ano,ano1,Ano2) values(" << legenda;
+    const QString pasta = QStringLiteral("/home/ana/Values (2024)/o_Tmp (d'Ouro/");
+    QTest::newRow("documents")
+        << instrucaoDocumento(kNIF, "T003", 0, "Estatutos0.pdf", pasta, Familia::Submissao)
+        << instrucaoDocumento(kNIF, "T003", 0, "Estatutos0.pdf", pasta, Familia::Copia)
+        << "Insert into dbo.Documentos_Tmp (NIF,id,Contador,NomeFicheiro,Localizacao) values(" << pasta;
 }
 
 void TstInstrucoes::copyStatements()
 {
     QFETCH(QString, submissao);
     QFETCH(QString, copia);
-    QCOMPARE(paraCopia(submissao), copia);
+    QFETCH(QString, prefixo);
+    QFETCH(QString, valor);
+    // The copy's opening: "_Tmp (" becomes "_Copias (Copia," and the values open with 1.
+    QString prefixoCopia = prefixo;
+    prefixoCopia.replace(QLatin1String("_Tmp ("), QLatin1String("_Copias (Copia,"));
+    prefixoCopia += QLatin1String("1,");
+    QVERIFY(submissao.startsWith(prefixo));
+    const QString valoresEnviados = submissao.mid(prefixo.size());
+    // The values are the same in both families, the user's text untouched.
+    QCOMPARE(copia, prefixoCopia + valoresEnviados);
+    QVERIFY(valoresEnviados.contains(textoSQL(valor)));
+    QCOMPARE(valores(copia).size(), valores(submissao).size() + 1);
+    if (QByteArray(QTest::currentDataTag()) == "documents")
+        QCOMPARE(copia,
+                 QStringLiteral("Insert into dbo.Documentos_Copias (Copia,NIF,id,Contador,NomeFicheiro,"
+                                "Localizacao) values(1,'501234567','T003',0,'Estatutos0.pdf',"
+                                "'/home/ana/Values (2024)/o_Tmp (d''Ouro/')"));
 }
 
 void TstInstrucoes::deletesAndOrder()

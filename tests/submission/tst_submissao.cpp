@@ -73,6 +73,7 @@ private slots:
     void cleanupTestCase();
 
     void submissionRoadOfTypeE();
+    void errorsFixedThenTwoPresses();
     void refusalsBeforeAnyCall_data();
     void refusalsBeforeAnyCall();
     void earlierSubmissionAnsweredNo();
@@ -164,7 +165,9 @@ void TstSubmissao::submissionRoadOfTypeE()
              qPrintable(vistos.join('\n')));
     QCOMPARE(vistos.last(), w->LInfo->text());
     QVERIFY(vistos.contains(QStringLiteral("Antes de submeter, tem de efetuar uma gravação da informação!")));
-    QCOMPARE(w->PB->value(), 0);
+    // A finished submission shows a full bar beside its text.
+    QCOMPARE(w->PB->maximum(), 18);
+    QCOMPARE(w->PB->value(), w->PB->maximum());
 
     // What the service holds now reads back as the form.
     ReplyDocument d;
@@ -199,6 +202,34 @@ void TstSubmissao::submissionRoadOfTypeE()
         QCOMPARE(GetIOrvela()->DownloadFile(nome, kNIF, QStringLiteral("T006")).data(), local.readAll());
     }
     QVERIFY(GetIOrvelaData()->LeDocumentos(kNIF, QStringLiteral("T003"), 0).isEmpty()); // a company
+}
+
+void TstSubmissao::errorsFixedThenTwoPresses()
+{
+    auto w = janelaComSessao();
+    preenchePontual(*w);
+    w->ENIF->setText(kNIF);
+    w->ENome->clear();
+    w->Valida();
+    QCOMPARE(w->vPermiteSubmissao, QString(EstadoValidacao::ComErros));
+    w->ENome->setText(QStringLiteral("Maria"));
+
+    // The first press refuses, and validates again: the errors are gone.
+    Dialogs::clearScript();
+    w->Image6Click();
+    QVERIFY(Dialogs::shownTexts().contains(QStringLiteral(
+        "Submissão não efetuada!\r\nAinda existem erros que devem ser corrigidos antes da submissão.")));
+    QVERIFY(w->LInfo->text().isEmpty());
+    QCOMPARE(w->vPermiteSubmissao, QString(EstadoValidacao::SemErros));
+
+    // The second submits.
+    const bool anterior = !GetIOrvelaData()->LeTabela(kNIF, QStringLiteral("Submissao"), -1, 0).isEmpty();
+    Dialogs::clearScript();
+    if (anterior) Dialogs::setNextAnswer(Dialogs::Answer::Yes); // replace the earlier one
+    Dialogs::setNextAnswer(Dialogs::Answer::No);                // no server copy, no file
+    w->Image6Click();
+    QVERIFY2(w->LInfo->text().startsWith(QStringLiteral("Submissão efetuada pelo utilizador: ") + kNIF),
+             qPrintable(Dialogs::shownTexts().join('\n')));
 }
 
 void TstSubmissao::refusalsBeforeAnyCall_data()
@@ -328,22 +359,25 @@ void TstSubmissao::failuresStopEverythingAfter()
 
 void TstSubmissao::copiesAreNumbered()
 {
+    // The copy's own pieces inside a value travel as typed.
+    const QString kTerceira = QStringLiteral("terceira dados_Tmp (v2) Values (2024) values(x) d'Ouro");
     auto w = janelaComSessao();
     preencheSemEmpresa(*w, m_pasta.path());
     w->ENIF->setText(kNIF);
-    for (const QString &designacao :
-         {QStringLiteral("primeira"), QStringLiteral("segunda"), QStringLiteral("terceira")}) {
+    for (const QString &designacao : {QStringLiteral("primeira"), QStringLiteral("segunda"), kTerceira}) {
         w->EDesignacao->setText(designacao);
         Dialogs::clearScript();
         Dialogs::setNextAnswer(Dialogs::Answer::Yes); // a copy on the server
         w->Gravacao();
         QVERIFY2(Dialogs::shownTexts().last() == QStringLiteral("Cópia efetuada!"),
                  qPrintable(Dialogs::shownTexts().join('\n')));
+        // A finished copy shows a full bar beside its text.
+        QCOMPARE(w->PB->maximum(), 23);
+        QCOMPARE(w->PB->value(), w->PB->maximum());
     }
     // The newest is copy 1; the older ones moved on.
     ReplyDocument d;
-    const QStringList esperadas{QStringLiteral("terceira"), QStringLiteral("segunda"),
-                                QStringLiteral("primeira")};
+    const QStringList esperadas{kTerceira, QStringLiteral("segunda"), QStringLiteral("primeira")};
     for (int copia = 1; copia <= 3; ++copia) {
         d.LoadFromXML(GetIOrvelaData()->LeTabela(kNIF, QStringLiteral("Entidades"), -1, copia));
         QCOMPARE(d.value("designacao"), esperadas.at(copia - 1));

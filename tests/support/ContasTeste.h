@@ -22,3 +22,12 @@ inline QString registaEntidade(const ServiceFixture &servico, const QString &nif
     if (GetIOrvelaData()->login(nif, temporaria).isEmpty()) return QStringLiteral("log-in refused");
     return GetIOrvelaData()->Alteralogin(nif, temporaria, codificaSenha(senha));
 }
+
+// Administrator operations need an administrator's session: creates the account (type 3)
+// and logs it in from this machine. Empty on success, else what went wrong.
+inline QString sessaoAdministrador(const ServiceFixture &servico, const QString &nome, const QString &senha)
+{
+    if (!servico.addUser(nome, senha, 3)) return QStringLiteral("account not created");
+    const QString resposta = GetIOrvelaData()->login(nome, codificaSenha(senha));
+    return resposta.contains(QStringLiteral("<flag>3</flag>")) ? QString() : QStringLiteral("log-in refused");
+}

@@ -42,7 +42,10 @@ bool ServiceFixture::start(const QStringList &extraArguments)
     m_process->setStandardErrorFile(m_dir->filePath("service.log"), QIODevice::Append);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->start(serviceBinary(),
-                     QStringList{"--listen", "127.0.0.1:0", "--data", dataDir(), "--threads", "8"} +
+                     // Suites register more entities from one address than the service allows
+                     // a stranger in an hour; a suite that tests the limit gives its own.
+                     QStringList{"--listen", "127.0.0.1:0", "--data", dataDir(), "--threads", "8",
+                                 "--max-registrations-per-hour", "100000"} +
                          extraArguments);
     if (!m_process->waitForStarted(10000)) return false;
     static const QRegularExpression listening("a escutar em 127\\.0\\.0\\.1:(\\d+)");
