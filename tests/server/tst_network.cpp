@@ -433,21 +433,43 @@ void TestNetwork::repliesLeaveTheWorkers()
 
 void TestNetwork::trustedProxyOnly()
 {
-    // The administrator's operations are open to loopback only: a front server on loopback
+    // An administrator's operations are open to loopback only: a front server on loopback
     // that names an outside client must not open them, and anyone else's header is ignored.
     ServiceFixture service;
     QVERIFY2(service.start({"--trusted-proxy", "127.0.0.60/31"}), qPrintable(service.log()));
-    auto create = [&](const char *from, const QByteArray &name, const QByteArray &headers) {
+    QVERIFY(service.addUser("chefe", "senha-do-chefe", 3));
+    auto call = [&](const char *from, const QByteArray &headers, const QByteArray &operation,
+                    const QByteArray &params) {
         Peer p(service.port(), from);
-        p.send(post(envelope12("Crialogin", "<NIF>1</NIF><Utilizador>" + name +
-                                                "</Utilizador><password>123</password><Tipo>2</Tipo>"),
-                    headers));
+        p.send(post(envelope12(operation, params), headers));
         return replyText(p.reply().body);
+    };
+    // Logs in as the administrator, then creates an account: empty when allowed.
+    auto create = [&](const char *from, const QByteArray &name, const QByteArray &headers) {
+        const QString login = call(from, headers, "login",
+                                   "<Utilizador>chefe</Utilizador><password>" +
+                                       encodePassword("senha-do-chefe").toUtf8() + "</password>");
+        if (fields(login)["flag"] != "3") return "no log-in: " + login;
+        return call(from, headers, "Crialogin",
+                    "<NIF>1</NIF><Utilizador>" + name +
+                        "</Utilizador><password>123</password><Tipo>2</Tipo>");
     };
     const QByteArray outside = "X-Forwarded-For: 10.9.9.9, 198.51.100.7\r\nX-Forwarded-Proto: https\r\n";
     QVERIFY(!create("127.0.0.61", "pelo_proxy", outside).isEmpty());
     QCOMPARE(create("127.0.0.62", "sem_proxy", outside), QString());
     QCOMPARE(create("127.0.0.61", "proxy_local", "X-Forwarded-For: 127.0.0.9\r\n"), QString());
+    // The session cookie is marked Secure only when the trusted front server says TLS; the
+    // header, going out with the reply, shows that the workers' extra headers still do.
+    auto loginHead = [&](const char *from) {
+        Peer p(service.port(), from);
+        p.send(post(envelope12("login", "<Utilizador>chefe</Utilizador><password>" +
+                                            encodePassword("senha-do-chefe").toUtf8() + "</password>"),
+                    outside));
+        return p.reply().head;
+    };
+    const QByteArray viaProxy = loginHead("127.0.0.61"), direct = loginHead("127.0.0.62");
+    QVERIFY2(viaProxy.contains("Set-Cookie: ") && viaProxy.contains("; Secure"), viaProxy);
+    QVERIFY2(direct.contains("Set-Cookie: ") && !direct.contains("; Secure"), direct);
     // A forwarded address that is none is refused, not taken as the front server's own.
     Peer garbled(service.port(), "127.0.0.61");
     QVERIFY(garbled.send(post(kAsk, "X-Forwarded-For: 198.51.100.7, unknown\r\n")));
@@ -455,6 +477,7 @@ void TestNetwork::trustedProxyOnly()
     const QString log = service.log();
     QVERIFY2(log.contains("198.51.100.7 IOrvelaData.Crialogin"), qPrintable(log));
     QVERIFY2(log.contains("127.0.0.62 IOrvelaData.Crialogin"), qPrintable(log));
+    QVERIFY2(log.contains("127.0.0.9 IOrvelaData.Crialogin"), qPrintable(log));
     QVERIFY(!log.contains("10.9.9.9"));
 }
 
