@@ -467,49 +467,53 @@ bool isAllowedText(std::string_view utf8)
     return true;
 }
 
-QByteArray frameReply(QByteArrayView rendered, bool keepAlive, int keepAliveSeconds, const QByteArray &status)
+QByteArray frameReply(QByteArray rendered, bool keepAlive, int keepAliveSeconds, const QByteArray &status)
 {
     // A 100 Continue that the engine may have written first is not the reply.
-    while (rendered.startsWith("HTTP/1.") && rendered.size() > 12 && rendered[9] == '1') {
-        const qsizetype end = rendered.indexOf(QByteArrayView("\r\n\r\n"));
+    qsizetype start = 0;
+    auto at = [&] { return QByteArrayView(rendered).sliced(start); };
+    while (at().startsWith("HTTP/1.") && at().size() > 12 && at()[9] == '1') {
+        const qsizetype end = at().indexOf(QByteArrayView("\r\n\r\n"));
         if (end < 0) break;
-        rendered = rendered.sliced(end + 4);
+        start += end + 4;
     }
-    const qsizetype end = rendered.indexOf(QByteArrayView("\r\n\r\n"));
-    if (!rendered.startsWith("HTTP/1.") || end < 0)
+    const QByteArrayView reply = at();
+    const qsizetype end = reply.indexOf(QByteArrayView("\r\n\r\n"));
+    if (!reply.startsWith("HTTP/1.") || end < 0)
         return "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    const QByteArrayView body = rendered.sliced(end + 4);
-    QByteArray out;
-    out.reserve(rendered.size() + 64);
+    const qsizetype bodySize = reply.size() - (end + 4);
+    // Only the head is rewritten; the body (a download may be large) stays where it is.
+    QByteArray head;
+    head.reserve(end + 128);
     bool chunked = false;
     bool firstLine = true;
     for (qsizetype from = 0; from < end + 2;) {
-        const qsizetype eol = rendered.indexOf(QByteArrayView("\r\n"), from);
-        const QByteArrayView line = rendered.sliced(from, eol - from);
+        const qsizetype eol = reply.indexOf(QByteArrayView("\r\n"), from);
+        const QByteArrayView line = reply.sliced(from, eol - from);
         from = eol + 2;
         if (firstLine) {
             firstLine = false;
             const qsizetype space = line.indexOf(' ');
-            out += status.isEmpty() || space < 0 ? line.toByteArray()
-                                                 : line.first(space + 1).toByteArray() + status;
-            out += "\r\n";
+            head += status.isEmpty() || space < 0 ? line.toByteArray()
+                                                  : line.first(space + 1).toByteArray() + status;
+            head += "\r\n";
             continue;
         }
         const QByteArray lower =
             line.first(std::max<qsizetype>(0, line.indexOf(':'))).toByteArray().toLower();
         if (lower == "connection" || lower == "keep-alive" || lower == "content-length") continue;
         if (lower == "transfer-encoding") chunked = true;
-        out += line.toByteArray() + "\r\n";
+        head += line.toByteArray() + "\r\n";
     }
-    if (!chunked) out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (!chunked) head += "Content-Length: " + QByteArray::number(bodySize) + "\r\n";
     if (keepAlive)
-        out +=
+        head +=
             "Connection: keep-alive\r\nKeep-Alive: timeout=" + QByteArray::number(keepAliveSeconds) + "\r\n";
     else
-        out += "Connection: close\r\n";
-    out += "\r\n";
-    out += body;
-    return out;
+        head += "Connection: close\r\n";
+    head += "\r\n";
+    rendered.replace(0, start + end + 4, head);
+    return rendered;
 }
 
 namespace {

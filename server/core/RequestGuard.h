@@ -82,7 +82,7 @@ bool isAllowedText(std::string_view utf8);
 // dropped, one Content-Length that matches the body (unless chunked), the Connection header
 // set to keep-alive or close, and the status line replaced when `status` is given
 // ("400 Bad Request").
-QByteArray frameReply(QByteArrayView rendered, bool keepAlive, int keepAliveSeconds,
+QByteArray frameReply(QByteArray rendered, bool keepAlive, int keepAliveSeconds,
                       const QByteArray &status = {});
 
 // A network such as 10.0.0.0/8 or fd00::/8; IPv4 addresses are held as IPv4-mapped IPv6

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <deque>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -484,7 +485,7 @@ private:
                 }
             }
         }
-        done.reply = frameReply(x.reply, !done.close, m_options.keepAliveSeconds, status);
+        done.reply = frameReply(std::move(x.reply), !done.close, m_options.keepAliveSeconds, status);
         soap_destroy(soap);
         soap_end(soap);
         soap->socket = SOAP_INVALID_SOCKET;
@@ -1065,6 +1066,9 @@ int SoapServer::run()
                 .arg(boundPort(listener))
                 .arg(m_options.service.dataDir, m_options.service.maintenance ? ", manutenção ativa" : ""));
 
+    // Requests and replies of megabytes come and go: buffers that large get pages of their own,
+    // given back when freed, instead of staying in the workers' heaps after a burst.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     struct soap *master = soap_new1(SOAP_C_UTFSTRING);
     applyLimits(master);
     const int threads = std::max(1, m_options.threads);
