@@ -1,6 +1,6 @@
 // orvela-service on loopback, started as its own process:
 //  - LeTabela calls per second, each on a fresh connection through the client's proxy, with
-//    one and with four clients at once;
+//    one and with four clients at once; and the same with each client on a kept connection;
 //  - one whole type E submission (20 activity codes, 20 shareholders, six documents of 1 MiB)
 //    end to end.
 // Prints the median of several runs.
@@ -8,6 +8,7 @@
 #include "Endpoints.h"
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
+#include "KeptConnection.h"
 #include "Passwords.h"
 #include "ServiceFixture.h"
 #include "Versao.h"
@@ -48,6 +49,31 @@ double callsPerSecond(int clients, int milliseconds, const QString &nif)
     stop = true;
     for (auto &t : threads)
         t.join();
+    return double(calls.load()) * 1000.0 / double(timer.elapsed());
+}
+
+// The same calls, each client on one kept connection of its own.
+double keptCallsPerSecond(int port, int clients, int milliseconds, const QString &nif, long &connections)
+{
+    std::atomic<long> calls{0}, opened{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    const QByteArray request = leTabela(nif.toUtf8());
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&] {
+            KeptConnection c(port);
+            QByteArray body;
+            while (!stop.load())
+                if (c.call(request, &body).contains(" 200 ") && !body.contains("Fault")) calls++;
+            opened += c.connections();
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    stop = true;
+    for (auto &t : threads)
+        t.join();
+    connections = opened.load();
     return double(calls.load()) * 1000.0 / double(timer.elapsed());
 }
 
@@ -101,12 +127,18 @@ int main(int argc, char **argv)
 
     try {
         submitTypeE(nif, content); // warm-up, and rows to read
+        // Fresh and kept runs alternate, so that the machine's other work weighs on both alike.
         for (int clients : {1, 4}) {
-            std::vector<double> rates;
-            for (int r = 0; r < runs; ++r)
-                rates.push_back(callsPerSecond(clients, 2000, nif));
-            std::printf("LeTabela, fresh connection per call, %d client(s): median %.0f calls/s (%d runs)\n",
-                        clients, median(rates), runs);
+            std::vector<double> fresh, kept;
+            long connections = 0;
+            for (int r = 0; r < runs; ++r) {
+                fresh.push_back(callsPerSecond(clients, 2000, nif));
+                kept.push_back(keptCallsPerSecond(service.port(), clients, 2000, nif, connections));
+            }
+            std::printf("LeTabela, %d client(s), median of %d runs: fresh connection per call %.0f calls/s, "
+                        "kept connections %.0f calls/s (%ld connection(s) in the last run: at most 1,000 "
+                        "requests each)\n",
+                        clients, runs, median(fresh), median(kept), connections);
         }
         std::vector<double> times;
         for (int r = 0; r < runs; ++r) {

@@ -1,6 +1,8 @@
 #include "RequestGuard.h"
 
 #include <QList>
+#include <arpa/inet.h>
+#include <cctype>
 #include <cstring>
 
 namespace orvela::server {
@@ -55,19 +57,61 @@ QString refusedCharacter()
                           "ou substituto isolado).");
 }
 
-// A header parameter such as boundary="..." of a Content-Type.
-QByteArray parameter(const QByteArray &contentType, const QByteArray &name)
+// The boundary and start parameters of a multipart Content-Type, read so that no other
+// reader can take them differently: false for a parameter given twice, a quoted value with a
+// quote, backslash or separator inside, or a boundary outside the characters that need no
+// care at all.
+bool contentTypeParameters(const QByteArray &contentType, QByteArray &boundary, QByteArray &start,
+                           bool &hasStart)
 {
-    const QList<QByteArray> parts = contentType.split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray p = parts[i].trimmed();
-        const qsizetype eq = p.indexOf('=');
-        if (eq < 0 || p.left(eq).trimmed().toLower() != name) continue;
-        QByteArray v = p.mid(eq + 1).trimmed();
-        if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.mid(1, v.size() - 2);
-        return v;
+    boundary.clear();
+    start.clear();
+    hasStart = false;
+    bool hasBoundary = false;
+    const qsizetype n = contentType.size();
+    qsizetype i = contentType.indexOf(';');
+    if (i < 0) return true;
+    while (i < n) {
+        ++i; // past ';'
+        while (i < n && (contentType[i] == ' ' || contentType[i] == '\t'))
+            ++i;
+        if (i >= n) break;
+        const qsizetype eq = contentType.indexOf('=', i);
+        if (eq < 0) return false;
+        const QByteArray name = contentType.mid(i, eq - i).trimmed().toLower();
+        if (name.isEmpty() || name.contains(';') || name.contains('"')) return false;
+        i = eq + 1;
+        QByteArray value;
+        if (i < n && contentType[i] == '"') {
+            const qsizetype close = contentType.indexOf('"', i + 1);
+            if (close < 0) return false;
+            value = contentType.mid(i + 1, close - i - 1);
+            i = close + 1;
+            while (i < n && (contentType[i] == ' ' || contentType[i] == '\t'))
+                ++i;
+            if (i < n && contentType[i] != ';') return false;
+        } else {
+            const qsizetype semicolon = contentType.indexOf(';', i);
+            value = contentType.mid(i, (semicolon < 0 ? n : semicolon) - i).trimmed();
+            i = semicolon < 0 ? n : semicolon;
+        }
+        if (value.size() > 200) return false;
+        for (char c : value)
+            if (c == '\\' || c == ';' || c == ',' || c == '"' || c < 0x20 || c > 0x7E) return false;
+        if (name == "boundary") {
+            if (hasBoundary) return false;
+            hasBoundary = true;
+            for (char c : value)
+                if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("'()+_-./:=?", c))
+                    return false;
+            boundary = value;
+        } else if (name == "start") {
+            if (hasStart) return false;
+            hasStart = true;
+            start = value;
+        }
     }
-    return {};
+    return true;
 }
 
 } // namespace
@@ -98,8 +142,9 @@ QString parseHead(QByteArrayView head, RequestHead &out)
         return QStringLiteral("linha de pedido inválida");
     out.method = request[0];
     out.path = request[1];
+    out.http10 = request[2] == "HTTP/1.0";
 
-    int lengths = 0;
+    int lengths = 0, contentTypes = 0;
     bool transferEncoding = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArrayView line = lines[i];
@@ -125,7 +170,23 @@ QString parseHead(QByteArrayView head, RequestHead &out)
             if (value.toLower() != "chunked") return QStringLiteral("Transfer-Encoding não suportado");
             out.chunked = true;
         } else if (lower == "content-type") {
+            // Two readers could take either one.
+            if (++contentTypes > 1) return QStringLiteral("mais de um Content-Type");
             out.contentType = value;
+        } else if (lower == "content-encoding") {
+            // A compressed body would reach the parser in another form than the one checked.
+            if (!value.isEmpty() && value.toLower() != "identity")
+                return QStringLiteral("Content-Encoding não suportado");
+        } else if (lower == "connection") {
+            for (const QByteArray &token : value.toLower().split(','))
+                if (token.trimmed() == "close") out.closeRequested = true;
+        } else if (lower == "expect") {
+            if (value.toLower() == "100-continue") out.expectContinue = true;
+        } else if (lower == "x-forwarded-for") {
+            if (!out.forwardedFor.isEmpty()) out.forwardedFor += ',';
+            out.forwardedFor += value;
+        } else if (lower == "x-forwarded-proto") {
+            out.forwardedProto = value.toLower();
         }
     }
     if (transferEncoding && lengths > 0) return QStringLiteral("Transfer-Encoding com Content-Length");
@@ -134,9 +195,18 @@ QString parseHead(QByteArrayView head, RequestHead &out)
 
 qint64 chunkedBodyLength(QByteArrayView body, qint64 limit)
 {
-    qsizetype pos = 0;
-    qint64 data = 0;
+    ChunkedScan scan;
+    return chunkedBodyLength(body, limit, scan);
+}
+
+qint64 chunkedBodyLength(QByteArrayView body, qint64 limit, ChunkedScan &scan)
+{
+    qsizetype pos = scan.pos;
+    qint64 data = scan.data;
     for (;;) {
+        // Whole chunks are not read again on the next call.
+        scan.pos = pos;
+        scan.data = data;
         const qsizetype eol = body.indexOf(QByteArrayView("\r\n"), pos);
         if (eol < 0) return pos + 20 > body.size() ? 0 : -1; // a size line is short
         QByteArrayView size = body.sliced(pos, eol - pos);
@@ -155,10 +225,12 @@ qint64 chunkedBodyLength(QByteArrayView body, qint64 limit)
         }
         pos = eol + 2;
         if (n == 0) {
-            // Trailers, then the blank line.
+            // Trailers, then the blank line; not many of them.
+            const qsizetype trailers = pos;
             for (;;) {
                 const qsizetype end = body.indexOf(QByteArrayView("\r\n"), pos);
-                if (end < 0) return 0;
+                if (end < 0) return body.size() - trailers > 8192 ? -1 : 0;
+                if (end - trailers > 8192) return -1;
                 if (end == pos) return end + 2;
                 pos = end + 2;
             }
@@ -204,21 +276,73 @@ QByteArray dechunked(QByteArrayView request, qsizetype headLength)
     return head + data;
 }
 
-QString envelopeOf(QByteArrayView body, const QByteArray &contentType, QByteArrayView &envelope)
+QString envelopeOf(QByteArrayView body, const QByteArray &contentType, QByteArrayView &envelope,
+                   bool mimeAllowed)
 {
     envelope = body;
     const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
+    // DIME and other multipart forms would have the parser look elsewhere than the check did.
+    if (type.startsWith("multipart/") && type != "multipart/related")
+        return QStringLiteral("Pedido recusado: tipo de mensagem não suportado.");
+    if (type.contains("dime")) return QStringLiteral("Pedido recusado: tipo de mensagem não suportado.");
     if (type != "multipart/related") return {};
+    if (!mimeAllowed) return QStringLiteral("Pedido recusado: esta interface não aceita mensagens MIME.");
     const QString unterminated = QStringLiteral("Pedido recusado: a mensagem MIME termina antes do fim.");
-    const QByteArray boundary = parameter(contentType, "boundary");
+    const QString ambiguous = QStringLiteral("Pedido recusado: a mensagem MIME admite mais de uma leitura.");
+    QByteArray boundary, start;
+    bool hasStart = false;
+    if (!contentTypeParameters(contentType, boundary, start, hasStart)) return ambiguous;
     if (boundary.isEmpty()) return QStringLiteral("Pedido recusado: a mensagem MIME não indica a fronteira.");
     const QByteArray delimiter = "--" + boundary;
-    qsizetype start = body.startsWith(delimiter) ? 0 : body.indexOf(QByteArrayView("\r\n" + delimiter));
-    if (start < 0) return unterminated;
-    if (start > 0) start += 2;
-    const qsizetype headers = body.indexOf(QByteArrayView("\r\n\r\n"), start);
-    if (headers < 0) return unterminated;
-    const qsizetype content = headers + 4;
+    // The SOAP engine skips to the first "--" and takes that line as the boundary.
+    const qsizetype first = body.indexOf(QByteArrayView("--"));
+    if (first < 0) return unterminated;
+    if (first > 0 && (first < 2 || body.sliced(first - 2, 2) != QByteArrayView("\r\n"))) return ambiguous;
+    if (!body.sliced(first).startsWith(QByteArrayView(delimiter + "\r\n"))) {
+        return body.size() - first < delimiter.size() + 2 ? unterminated : ambiguous;
+    }
+    const qsizetype headers = first + delimiter.size() + 2;
+    const qsizetype blank = body.indexOf(QByteArrayView("\r\n\r\n"), headers - 2);
+    if (blank < 0) return unterminated;
+    // The root part's headers, one plain line each; its Content-ID is what `start` must name.
+    QByteArray id;
+    int ids = 0;
+    if (blank > headers - 2) {
+        const QByteArrayView lines = body.sliced(headers, blank - headers);
+        for (qsizetype from = 0; from <= lines.size();) {
+            qsizetype eol = lines.indexOf(QByteArrayView("\r\n"), from);
+            if (eol < 0) eol = lines.size();
+            const QByteArrayView line = lines.sliced(from, eol - from);
+            from = eol + 2;
+            if (line.isEmpty() || line.size() > 512 || line.startsWith(' ') || line.startsWith('\t') ||
+                line.contains('\r') || line.contains('\n') || line.contains('\0'))
+                return ambiguous;
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) return ambiguous;
+            // As the engine reads them: the name as it stands, the value without its leading
+            // blanks only.
+            const QByteArrayView rawName = line.first(colon);
+            if (rawName.contains(' ') || rawName.contains('\t')) return ambiguous;
+            const QByteArray name = rawName.toByteArray().toLower();
+            QByteArray value = line.sliced(colon + 1).toByteArray();
+            while (!value.isEmpty() && uchar(value.front()) <= 32)
+                value.remove(0, 1);
+            if (!value.isEmpty() && uchar(value.back()) <= 32) return ambiguous;
+            if (name == "content-id") {
+                ++ids;
+                id = value;
+            } else if (name == "content-disposition") {
+                return ambiguous; // the engine may take a name from it as the part's id
+            } else if (name == "content-transfer-encoding") {
+                const QByteArray e = value.toLower();
+                if (e != "8bit" && e != "7bit" && e != "binary") return ambiguous;
+            }
+        }
+    }
+    if (ids > 1) return ambiguous;
+    if (hasStart && id != start)
+        return QStringLiteral("Pedido recusado: o início indicado não é a primeira parte da mensagem MIME.");
+    const qsizetype content = blank + 4;
     const qsizetype next = body.indexOf(QByteArrayView("\r\n" + delimiter), content);
     if (next < 0) return unterminated;
     // The body must hold its closing delimiter: a reader would otherwise wait for more parts.
@@ -263,7 +387,16 @@ QString checkEnvelope(QByteArrayView xml, const XmlLimits &limits)
         return at < 0 ? n : size_t(at) + std::strlen(what);
     };
 
+    // The first thing must be markup: the SOAP engine takes a body that starts otherwise for
+    // a compressed or DIME one, which was not what was checked here.
+    {
+        size_t k = xml.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        while (k < n && (p[k] == ' ' || p[k] == '\t' || p[k] == '\r' || p[k] == '\n'))
+            ++k;
+        if (k < n && p[k] != '<') return QStringLiteral("Pedido recusado: o corpo não é um documento XML.");
+    }
     int depth = 0;
+    bool rootClosed = false;
     size_t i = 0;
     while (i < n) {
         if (p[i] != '<') {
@@ -284,9 +417,11 @@ QString checkEnvelope(QByteArrayView xml, const XmlLimits &limits)
         } else if (rest.startsWith("<!")) {
             end = find(i, ">");
         } else if (rest.startsWith("</")) {
-            --depth;
+            if (--depth == 0) rootClosed = true;
             end = find(i, ">");
         } else {
+            if (rootClosed && limits.closedRoot)
+                return QStringLiteral("Pedido recusado: o envelope tem mais de um elemento de topo.");
             // A start tag: every '=' outside quoted values is one attribute, namespace
             // declarations included.
             int attributes = 0;
@@ -308,6 +443,7 @@ QString checkEnvelope(QByteArrayView xml, const XmlLimits &limits)
                 return QString("Pedido recusado: um elemento tem mais de %1 atributos.")
                     .arg(limits.maxAttributes);
             const bool selfClosing = j < n && p[j - 1] == '/';
+            if (selfClosing && depth == 0) rootClosed = true;
             if (!selfClosing && ++depth > limits.maxDepth)
                 return QString("Pedido recusado: o documento tem mais de %1 níveis de elementos.")
                     .arg(limits.maxDepth);
@@ -316,6 +452,8 @@ QString checkEnvelope(QByteArrayView xml, const XmlLimits &limits)
         if (!allowed(i, end)) return refusedCharacter();
         i = end;
     }
+    if (limits.closedRoot && !rootClosed)
+        return QStringLiteral("Pedido recusado: o envelope não termina na sua parte da mensagem MIME.");
     return {};
 }
 
@@ -327,6 +465,131 @@ bool isAllowedText(std::string_view utf8)
         if (!nextCodePoint(p, utf8.size(), i, c) || !isXmlChar(c)) return false;
     }
     return true;
+}
+
+QByteArray frameReply(QByteArray rendered, bool keepAlive, int keepAliveSeconds, const QByteArray &status)
+{
+    // A 100 Continue that the engine may have written first is not the reply.
+    qsizetype start = 0;
+    auto at = [&] { return QByteArrayView(rendered).sliced(start); };
+    while (at().startsWith("HTTP/1.") && at().size() > 12 && at()[9] == '1') {
+        const qsizetype end = at().indexOf(QByteArrayView("\r\n\r\n"));
+        if (end < 0) break;
+        start += end + 4;
+    }
+    const QByteArrayView reply = at();
+    const qsizetype end = reply.indexOf(QByteArrayView("\r\n\r\n"));
+    if (!reply.startsWith("HTTP/1.") || end < 0)
+        return "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const qsizetype bodySize = reply.size() - (end + 4);
+    // Only the head is rewritten; the body (a download may be large) stays where it is.
+    QByteArray head;
+    head.reserve(end + 128);
+    bool chunked = false;
+    bool firstLine = true;
+    for (qsizetype from = 0; from < end + 2;) {
+        const qsizetype eol = reply.indexOf(QByteArrayView("\r\n"), from);
+        const QByteArrayView line = reply.sliced(from, eol - from);
+        from = eol + 2;
+        if (firstLine) {
+            firstLine = false;
+            const qsizetype space = line.indexOf(' ');
+            head += status.isEmpty() || space < 0 ? line.toByteArray()
+                                                  : line.first(space + 1).toByteArray() + status;
+            head += "\r\n";
+            continue;
+        }
+        const QByteArray lower =
+            line.first(std::max<qsizetype>(0, line.indexOf(':'))).toByteArray().toLower();
+        if (lower == "connection" || lower == "keep-alive" || lower == "content-length") continue;
+        if (lower == "transfer-encoding") chunked = true;
+        head += line.toByteArray() + "\r\n";
+    }
+    if (!chunked) head += "Content-Length: " + QByteArray::number(bodySize) + "\r\n";
+    if (keepAlive)
+        head +=
+            "Connection: keep-alive\r\nKeep-Alive: timeout=" + QByteArray::number(keepAliveSeconds) + "\r\n";
+    else
+        head += "Connection: close\r\n";
+    head += "\r\n";
+    rendered.replace(0, start + end + 4, head);
+    return rendered;
+}
+
+namespace {
+
+bool toBytes(const QString &address, std::array<quint8, 16> &out)
+{
+    const QByteArray text = address.trimmed().toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1) {
+        out = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+        std::memcpy(out.data() + 12, &v4, 4);
+        return true;
+    }
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.constData(), &v6) != 1) return false;
+    std::memcpy(out.data(), v6.s6_addr, 16);
+    return true;
+}
+
+bool isMapped(const std::array<quint8, 16> &a)
+{
+    static const quint8 prefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    return std::memcmp(a.data(), prefix, 12) == 0;
+}
+
+} // namespace
+
+bool AddressRange::parse(const QString &text, AddressRange &out)
+{
+    const qsizetype slash = text.indexOf(u'/');
+    if (!toBytes(slash < 0 ? text : text.left(slash), out.base)) return false;
+    const bool v4 = isMapped(out.base) && !text.left(slash).contains(u':');
+    const int width = v4 ? 32 : 128;
+    int bits = width;
+    if (slash >= 0) {
+        bool ok = false;
+        bits = text.mid(slash + 1).toInt(&ok);
+        if (!ok || bits < 0 || bits > width) return false;
+    }
+    out.bits = v4 ? 96 + bits : bits;
+    return true;
+}
+
+bool AddressRange::contains(const QString &address) const
+{
+    std::array<quint8, 16> a{};
+    if (!toBytes(address, a)) return false;
+    for (int bit = 0; bit < bits; ++bit) {
+        const quint8 mask = quint8(0x80 >> (bit % 8));
+        if ((a[size_t(bit / 8)] & mask) != (base[size_t(bit / 8)] & mask)) return false;
+    }
+    return true;
+}
+
+QString addressGroup(const QString &address)
+{
+    std::array<quint8, 16> a{};
+    if (!toBytes(address, a) || isMapped(a)) return address;
+    std::fill(a.begin() + 8, a.end(), 0);
+    char buf[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, a.data(), buf, sizeof buf);
+    return QString::fromLatin1(buf) + "/64";
+}
+
+QString forwardedClient(QByteArrayView header)
+{
+    const qsizetype comma = header.lastIndexOf(',');
+    const QString last = QString::fromLatin1(header.sliced(comma + 1).trimmed());
+    std::array<quint8, 16> a{};
+    if (!toBytes(last, a)) return {};
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (isMapped(a))
+        inet_ntop(AF_INET, a.data() + 12, buf, sizeof buf);
+    else
+        inet_ntop(AF_INET6, a.data(), buf, sizeof buf);
+    return QString::fromLatin1(buf);
 }
 
 } // namespace orvela::server

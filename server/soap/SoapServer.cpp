@@ -1,3 +1,4 @@
+// Both interfaces on one port: the network thread, the workers and the log.
 #include "SoapServer.h"
 #include "Operations.h"
 #include "RequestGuard.h"
@@ -6,7 +7,10 @@
 #include "OrvelaFileIOrvelaService.h"
 
 #include <QDateTime>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -14,13 +18,18 @@
 #include <cstdio>
 #include <deque>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -32,33 +41,74 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 std::mutex g_logMutex;
-// Request bytes held in memory, from the first byte read until a worker is done with them.
-std::atomic<qint64> g_buffered{0};
+QByteArray g_logPath;
+qint64 g_logMax = 0;
+qint64 g_logSize = 0;
 // gSOAP's own header parser, which the workers' parser hands every header it does not keep.
 int (*g_parseHeader)(struct soap *, const char *, const char *) = nullptr;
 
 constexpr qint64 kMaxBody = 20ll * 1024 * 1024;
-// Whole requests are held in memory before a worker takes them: many peers sending large
-// bodies at once must not exhaust it. Past this, new bodies are refused with 503.
-constexpr qint64 kMaxBuffered = 256ll * 1024 * 1024;
+// Small requests (every data call) keep a reserve of their own, so that large declared bodies
+// filling the budget never turn them away.
+constexpr qint64 kSmallBody = 64 * 1024;
+constexpr qint64 kSmallReserve = 32ll * 1024 * 1024;
 constexpr qsizetype kMaxHead = 16 * 1024;
 constexpr long kMaxString = 16l * 1024 * 1024;
 constexpr unsigned kMaxDepth = 32;
 constexpr int kMaxAttributes = 16;
 constexpr size_t kMaxOccurs = 1000;
-constexpr int kSendTimeout = 30;          // seconds for a peer to take part of the reply
-constexpr int kTransferTimeout = 120;     // seconds for a peer to take the whole reply
-constexpr qint64 kHeadDeadlineMs = 10000; // from the connection to the end of the head
-constexpr qint64 kRateWindowMs = 5000;    // the body's rate is checked over windows this long
-constexpr qint64 kMinBodyRate = 2048;     // bytes per second, averaged over a window
-constexpr int kPollMs = 100;              // how soon a stop or a deadline is noticed
-constexpr qint64 kStopBudgetMs = 1500;    // for the workers to finish, within the two seconds
+constexpr qint64 kHeadDeadlineMs = 10000; // from the connection (or the head's first byte) to its end
+constexpr qint64 kRateWindowMs = 5000;    // the rates are checked over windows this long
+constexpr qint64 kMinBodyRate = 2048;     // bytes per second the peer sends, averaged over a window
+constexpr qint64 kMinReplyRate = 2048;    // bytes per second the peer takes, averaged over a window
+constexpr int kMaxRequestsPerConnection = 1000;
+// Replies wait in memory until the peer takes them: large ones are bounded per address, and
+// all of them together.
+constexpr qint64 kLargeReply = 1024 * 1024;
+constexpr qint64 kReplyMemory = 256ll * 1024 * 1024;
+constexpr int kPollMs = 100;           // how soon a stop or a deadline is noticed
+constexpr qint64 kStopBudgetMs = 1500; // for the workers to finish, within the two seconds
 
 qint64 nowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Called under the log lock, after a line was written.
+void rotateLogIfDue()
+{
+    if (g_logMax <= 0 || g_logSize < g_logMax) return;
+    QByteArray path = g_logPath;
+    if (path.isEmpty()) {
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/fd/2", buf, sizeof buf - 1);
+        if (n <= 0 || buf[0] != '/') {
+            g_logMax = 0; // not a file: nothing to rotate
+            return;
+        }
+        path = QByteArray(buf, n);
+    }
+    struct stat st
+    {
+    };
+    if (fstat(STDERR_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) {
+        g_logMax = 0;
+        return;
+    }
+    const int fresh =
+        ::open((path + ".tmp").constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    if (fresh < 0) {
+        g_logSize = 0; // tried again after as much again
+        return;
+    }
+    // The old log keeps its name until the new one is in place, so that none is lost on a crash.
+    ::rename(path.constData(), (path + ".1").constData());
+    ::rename((path + ".tmp").constData(), path.constData());
+    ::dup2(fresh, STDERR_FILENO);
+    ::close(fresh);
+    g_logSize = 0;
 }
 
 void logLine(const QString &line)
@@ -68,6 +118,8 @@ void logLine(const QString &line)
     std::lock_guard<std::mutex> lock(g_logMutex);
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
     std::fflush(stderr);
+    g_logSize += text.size();
+    rotateLogIfDue();
 }
 
 Peer peerOf(const sockaddr_storage &addr)
@@ -81,85 +133,118 @@ Peer peerOf(const sockaddr_storage &addr)
     return {};
 }
 
-// Open connections per address and in total, from acceptance until the socket is closed,
-// whether the network thread or a worker closes it.
-class ConnectionLimits
+// A whole request, handed to a worker.
+struct Job
 {
-public:
-    ConnectionLimits(int total, int perAddress) : m_total(total), m_perAddress(perAddress) {}
-
-    bool acquire(const QString &address)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        int &mine = m_byAddress[address];
-        if (m_open >= m_total || mine >= m_perAddress) {
-            if (mine == 0) m_byAddress.erase(address);
-            return false;
-        }
-        ++mine;
-        ++m_open;
-        return true;
-    }
-
-    void release(const QString &address)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_byAddress.find(address);
-        if (it != m_byAddress.end() && --it->second <= 0) m_byAddress.erase(it);
-        --m_open;
-    }
-
-private:
-    const int m_total, m_perAddress;
-    int m_open = 0;
-    std::map<QString, int> m_byAddress;
-    std::mutex m_mutex;
-};
-
-struct Request
-{
-    int fd = -1;
+    quint64 id = 0;
     Peer peer;
     QString address;
     QByteArray bytes; // head and body, exactly as received
     qsizetype headLength = 0;
     RequestHead head;
+    bool secure = false;
+    bool keepAlive = false; // whether the reply may leave the connection open
 };
 
-// Whole requests waiting for a worker.
-class Queue
+// A finished reply, handed back to the network thread.
+struct Done
+{
+    quint64 id = 0;
+    QByteArray reply;
+    bool close = false;
+};
+
+// Whole requests waiting for a worker. Two workers (the foreground) take only small requests;
+// the others (the background, at a lower CPU priority) take the large ones, and small ones
+// when no foreground worker is free. A flood of large bodies, each costing a worker up to the
+// parsing bound, then never takes the workers or the CPU from ordinary calls. With two workers
+// or fewer, every worker takes everything.
+class Jobs
 {
 public:
-    void push(Request &&r)
+    static bool isLarge(const Job &j) { return j.bytes.size() - j.headLength > kSmallBody; }
+
+    void push(Job &&j)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_items.push_back(std::move(r));
-        m_notEmpty.notify_one();
+        (isLarge(j) ? m_large : m_small).push_back(std::move(j));
+        m_changed.notify_all();
     }
 
-    bool pop(Request &r)
+    enum class Role
+    {
+        Foreground,
+        Background,
+        Any
+    };
+
+    bool pop(Job &j, Role role)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_notEmpty.wait(lock, [&] { return !m_items.empty() || m_closed; });
+        if (role == Role::Foreground) ++m_idleForeground;
+        auto smallForMe = [&] {
+            return !m_small.empty() && (role != Role::Background || m_idleForeground == 0);
+        };
+        auto largeForMe = [&] { return role != Role::Foreground && !m_large.empty(); };
+        m_changed.wait(lock, [&] { return m_closed || smallForMe() || largeForMe(); });
+        if (role == Role::Foreground) {
+            --m_idleForeground;
+            m_changed.notify_all(); // the background may take small ones now
+        }
         if (m_closed) return false;
-        r = std::move(m_items.front());
-        m_items.pop_front();
+        std::deque<Job> &from = smallForMe() ? m_small : m_large;
+        j = std::move(from.front());
+        from.pop_front();
         return true;
     }
 
-    std::deque<Request> close()
+    void close()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = true;
-        m_notEmpty.notify_all();
+        m_small.clear();
+        m_large.clear();
+        m_changed.notify_all();
+    }
+
+private:
+    int m_idleForeground = 0;
+    std::deque<Job> m_small, m_large;
+    bool m_closed = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+// Replies on their way back; an eventfd wakes the network thread.
+class Results
+{
+public:
+    Results() : m_event(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~Results() { ::close(m_event); }
+    int fd() const { return m_event; }
+
+    void push(Done &&d)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_items.push_back(std::move(d));
+        }
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_event, &one, sizeof one);
+    }
+
+    std::deque<Done> take()
+    {
+        quint64 count;
+        [[maybe_unused]] const ssize_t n = ::read(m_event, &count, sizeof count);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return std::exchange(m_items, {});
     }
 
 private:
-    std::deque<Request> m_items;
-    bool m_closed = false;
+    int m_event;
     std::mutex m_mutex;
-    std::condition_variable m_notEmpty;
+    std::deque<Done> m_items;
 };
 
 void applyLimits(struct soap *soap)
@@ -168,18 +253,40 @@ void applyLimits(struct soap *soap)
     soap->maxlength = kMaxString;
     soap->maxlevel = kMaxDepth;
     soap->maxoccurs = kMaxOccurs;
-    soap->send_timeout = kSendTimeout;
-    soap->transfer_timeout = kTransferTimeout;
 }
 
-// gSOAP reads the request from memory: everything is there already.
-size_t memoryRecv(struct soap *soap, char *buf, size_t len)
+// What the worker's SOAP context reads from and writes to: memory only, never the socket.
+struct Exchange
 {
-    auto *ctx = static_cast<RequestContext *>(soap->user);
-    const size_t n = std::min(len, size_t(ctx->request.size() - ctx->readPos));
-    std::memcpy(buf, ctx->request.constData() + ctx->readPos, n);
-    ctx->readPos += qsizetype(n);
+    RequestContext ctx;
+    QByteArray reply;
+    qint64 parseDeadline = 0;
+    bool parseExpired = false;
+};
+
+// The operations find the RequestContext in soap->user; the rest of the exchange is the
+// worker thread's own.
+thread_local Exchange *t_exchange = nullptr;
+
+size_t memoryRecv(struct soap *, char *buf, size_t len)
+{
+    Exchange *x = t_exchange;
+    // The guard keeps attribute and element handling linear; this bounds whatever is left.
+    if (nowMs() > x->parseDeadline) {
+        x->parseExpired = true;
+        return 0;
+    }
+    RequestContext &ctx = x->ctx;
+    const size_t n = std::min(len, size_t(ctx.request.size() - ctx.readPos));
+    std::memcpy(buf, ctx.request.constData() + ctx.readPos, n);
+    ctx.readPos += qsizetype(n);
     return n;
+}
+
+int memorySend(struct soap *, const char *s, size_t n)
+{
+    t_exchange->reply.append(s, qsizetype(n));
+    return SOAP_OK;
 }
 
 bool endsWith(const std::string &s, const char *suffix)
@@ -188,21 +295,36 @@ bool endsWith(const std::string &s, const char *suffix)
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
+bool endsWith(const QByteArray &path, const char *suffix)
+{
+    const qsizetype q = path.indexOf('?');
+    return (q < 0 ? path : path.left(q)).endsWith(suffix);
+}
+
 class Worker
 {
 public:
-    Worker(struct soap *master, const ServiceSettings &settings, Queue &queue, ConnectionLimits &limits)
-        : m_settings(settings), m_queue(queue), m_limits(limits), m_soap(soap_copy(master))
+    Worker(struct soap *master, const ServerOptions &options, Jobs &jobs, Results &results, Jobs::Role role)
+        : m_options(options), m_jobs(jobs), m_results(results), m_role(role), m_soap(soap_copy(master))
     {
-        // The worker alone closes the socket, once: a second close could hit a descriptor that
-        // another thread has just opened under the same number.
-        m_soap->fclosesocket = [](struct soap *, SOAP_SOCKET) { return SOAP_OK; };
+        // The context never touches a peer's socket: it reads the request from memory and
+        // writes the reply into memory. A placeholder of its own satisfies gSOAP's checks (a
+        // connected pair, since a fault is sent only to a socket that looks writable), and
+        // nothing it does may close or shut it.
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_placeholder) != 0)
+            m_placeholder[0] = m_placeholder[1] = -1;
+        m_soap->fclose = [](struct soap *) { return int(SOAP_OK); };
+        m_soap->fclosesocket = [](struct soap *, SOAP_SOCKET) { return int(SOAP_OK); };
+        m_soap->fshutdownsocket = [](struct soap *, SOAP_SOCKET, int) { return int(SOAP_OK); };
+        m_soap->fpoll = [](struct soap *) { return int(SOAP_OK); }; // the peer is not its business
         g_parseHeader = m_soap->fparsehdr;
     }
     ~Worker()
     {
         if (m_thread.joinable()) m_thread.join();
         soap_free(m_soap);
+        for (int fd : m_placeholder)
+            if (fd >= 0) ::close(fd);
     }
 
     void start()
@@ -213,62 +335,49 @@ public:
         });
     }
     bool done() const { return m_done.load(); }
-    void join()
-    {
-        if (m_thread.joinable()) m_thread.join();
-    }
-    // Stopping: a reply that the peer does not take ends at once.
-    void abortSocket()
-    {
-        std::lock_guard<std::mutex> lock(m_fdMutex);
-        if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
-    }
 
 private:
     void run()
     {
         std::unique_ptr<OrvelaService> service;
         try {
-            service = std::make_unique<OrvelaService>(m_settings);
+            service = std::make_unique<OrvelaService>(m_options.service);
         } catch (const std::exception &e) {
             logLine(QString("orvela-service: o trabalhador não abriu a base de dados: %1").arg(e.what()));
             return;
         }
         OrvelaData::IOrvelaDataService data(m_soap);
         OrvelaFile::IOrvelaService files(m_soap);
-        Request r;
-        while (m_queue.pop(r)) {
-            {
-                std::lock_guard<std::mutex> lock(m_fdMutex);
-                m_fd = r.fd;
-            }
-            const qint64 held = r.bytes.size();
-            serveOne(r, *service, data, files);
-            g_buffered -= held;
-            {
-                std::lock_guard<std::mutex> lock(m_fdMutex);
-                m_fd = -1;
-                ::close(r.fd);
-            }
-            m_limits.release(r.address);
+        if (m_role == Jobs::Role::Background) setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
+        Job job;
+        while (m_jobs.pop(job, m_role)) {
+            Done done{job.id, {}, !job.keepAlive};
+            serveOne(job, done, *service, data, files);
+            job = Job{};
+            m_results.push(std::move(done));
         }
     }
 
-    void serveOne(Request &r, OrvelaService &service, OrvelaData::IOrvelaDataService &data,
+    void serveOne(Job &r, Done &done, OrvelaService &service, OrvelaData::IOrvelaDataService &data,
                   OrvelaFile::IOrvelaService &files)
     {
         QElapsedTimer timer;
         timer.start();
-        RequestContext ctx;
+        Exchange x;
+        t_exchange = &x;
+        RequestContext &ctx = x.ctx;
         ctx.service = &service;
+        ctx.secure = r.secure;
         service.setPeer(r.peer);
         struct soap *soap = m_soap;
-        soap->socket = r.fd;
+        soap->socket = m_placeholder[0];
         soap->keep_alive = 0;
         soap->user = &ctx;
         soap->frecv = memoryRecv;
+        soap->fsend = memorySend;
         soap->http_extra_header = nullptr;
-        // The Cookie header is kept for the operations; every other header goes to gSOAP as usual.
+        // The Cookie header is kept for the operations; Expect is answered by the network
+        // thread; every other header goes to gSOAP as usual.
         soap->fparsehdr = [](struct soap *s, const char *key, const char *val) -> int {
             if (!soap_tag_cmp(key, "Cookie")) {
                 auto *c = static_cast<RequestContext *>(s->user);
@@ -276,6 +385,7 @@ private:
                 c->cookies += val;
                 return SOAP_OK;
             }
+            if (!soap_tag_cmp(key, "Expect")) return SOAP_OK;
             return g_parseHeader(s, key, val);
         };
         QString iface = "-";
@@ -288,18 +398,34 @@ private:
             if (r.bytes.isEmpty()) refusal = "Pedido recusado: corpo em pedaços malformado.";
         }
         if (refusal.isEmpty()) {
+            const QByteArrayView body = QByteArrayView(r.bytes).sliced(r.headLength);
             QByteArrayView envelope;
-            refusal = envelopeOf(QByteArrayView(r.bytes).sliced(r.headLength), r.head.contentType, envelope);
-            if (refusal.isEmpty()) refusal = checkEnvelope(envelope, {int(kMaxDepth), kMaxAttributes});
+            refusal = envelopeOf(body, r.head.contentType, envelope, endsWith(r.head.path, "/soap/IOrvela"));
+            if (refusal.isEmpty()) {
+                XmlLimits limits{int(kMaxDepth), kMaxAttributes};
+                limits.closedRoot = envelope.data() != body.data() || envelope.size() != body.size();
+                refusal = checkEnvelope(envelope, limits);
+            }
         }
-        ctx.request = std::move(r.bytes);
+        if (refusal.isEmpty()) {
+            ctx.request = std::move(r.bytes);
+        } else {
+            // gSOAP reads a stand-in with the request line only: what was refused must not reach
+            // even its HTTP and MIME readers, and the fault still goes out in the interface's form.
+            ctx.request = r.head.method + ' ' + r.head.path + (r.head.http10 ? " HTTP/1.0" : " HTTP/1.1") +
+                          "\r\nContent-Type: text/xml\r\nContent-Length: 1\r\n\r\n ";
+            r.bytes = {};
+        }
+        x.parseDeadline = nowMs() + m_options.maxParseMs;
 
         // soap_begin_serve, split so that the path chooses the interface (and its namespace
         // table) before the envelope is read.
+        QByteArray status;
         if (soap_begin_recv(soap)) {
             if (soap->error < SOAP_STOP) soap_send_fault(soap);
             ctx.outcome = soap->error == SOAP_EOF ? "ligação fechada"
                                                   : QString("pedido inválido (%1)").arg(soap->error);
+            done.close = true;
         } else {
             std::string path = soap->path;
             const size_t q = path.find('?');
@@ -329,6 +455,8 @@ private:
                 soap_sender_fault(soap, text.constData(), nullptr);
                 soap_send_fault(soap);
                 ctx.outcome = "recusado: " + refusal;
+                status = "400 Bad Request";
+                done.close = true;
             } else {
                 if (soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap) ||
                     dispatch(target)) {
@@ -337,19 +465,32 @@ private:
                 } else if (ctx.operation.isEmpty()) {
                     soap->error = SOAP_NO_METHOD; // nothing recognisable was asked
                 }
-                if (soap->error && soap->error < SOAP_STOP) {
+                if (x.parseExpired) {
+                    // Nothing ran: the operation is called only once its parameters are read.
+                    const QString text = "Pedido recusado: a leitura do pedido excedeu o tempo permitido.";
+                    x.reply.clear();
+                    soap->error = SOAP_OK;
+                    soap_sender_fault(soap, text.toUtf8().constData(), nullptr);
+                    soap_send_fault(soap);
+                    ctx.outcome = "recusado: leitura demasiado demorada";
+                    status = "400 Bad Request";
+                    done.close = true;
+                } else if (soap->error && soap->error < SOAP_STOP) {
                     if (ctx.outcome.isEmpty()) ctx.outcome = QString("falha SOAP (%1)").arg(soap->error);
                     soap_send_fault(soap);
                 } else if (ctx.operation.isEmpty()) {
                     ctx.outcome = QString("pedido inválido (%1)").arg(soap->error);
                     soap_send_empty_response(soap, 400);
+                    done.close = true;
                 }
             }
         }
+        done.reply = frameReply(std::move(x.reply), !done.close, m_options.keepAliveSeconds, status);
         soap_destroy(soap);
         soap_end(soap);
-        soap->socket = SOAP_INVALID_SOCKET; // closed by the caller, under the stop lock
+        soap->socket = SOAP_INVALID_SOCKET;
         soap->user = nullptr;
+        t_exchange = nullptr;
 
         logLine(QString("%1 %2.%3 %4 %5 ms")
                     .arg(r.address, iface, ctx.operation.isEmpty() ? QString("-") : ctx.operation,
@@ -357,31 +498,15 @@ private:
                     .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 1));
     }
 
-    ServiceSettings m_settings;
-    Queue &m_queue;
-    ConnectionLimits &m_limits;
+    const ServerOptions &m_options;
+    Jobs &m_jobs;
+    Results &m_results;
+    const Jobs::Role m_role;
     struct soap *m_soap;
+    int m_placeholder[2];
     std::thread m_thread;
     std::atomic<bool> m_done{false};
-    std::mutex m_fdMutex;
-    int m_fd = -1;
 };
-
-// A connection whose request is still coming in.
-struct Incoming
-{
-    int fd = -1;
-    Peer peer;
-    QString address;
-    QByteArray bytes;
-    qint64 acceptedMs = 0;
-    qsizetype headLength = 0; // 0 until the head is complete
-    RequestHead head;
-    qint64 total = -1; // head and body; -1 while unknown (chunked)
-    qint64 windowStartMs = 0;
-    qint64 windowBytes = 0;
-};
-
 int listenOn(const QString &host, int port, QString &error)
 {
     addrinfo hints{};
@@ -432,11 +557,494 @@ void answer(int fd, const char *status)
         ::send(fd, text.constData(), size_t(text.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// One peer's connection, from its acceptance to its close.
+struct Conn
+{
+    enum State
+    {
+        Head,
+        Body,
+        Working,
+        Sending
+    };
+    quint64 id = 0;
+    int fd = -1;
+    Peer socketPeer;
+    QString socketAddress;
+    QString socketGroup; // what the connection bounds count
+    bool viaProxy = false;
+    // The current request's client: the socket's peer, or whom a trusted front server names.
+    Peer peer;
+    QString address;
+    QString group; // what the memory budgets count
+    bool secure = false;
+    State state = Head;
+    bool kept = false; // served a request and waits for the next
+    QByteArray in;
+    qint64 sinceMs = 0; // accepted, last reply sent, or the head's first byte on a kept connection
+    qsizetype headLength = 0;
+    RequestHead head;
+    qint64 total = -1; // head and body; -1 while unknown (chunked)
+    qint64 reserved = 0;
+    ChunkedScan chunks;
+    qint64 windowStartMs = 0;
+    qint64 windowBytes = 0;
+    QByteArray out;
+    qsizetype outPos = 0;
+    bool closeAfter = false;
+    bool large = false;
+    int served = 0;
+};
+
+// The network thread: every socket is its own, and so is every count below.
+class NetworkSide
+{
+public:
+    NetworkSide(const ServerOptions &options, int listener, Jobs &jobs, Results &results)
+        : m_options(options), m_listener(listener), m_jobs(jobs), m_results(results),
+          m_epoll(epoll_create1(EPOLL_CLOEXEC)), m_maxLargePerAddress(std::max(1, options.threads / 2))
+    {
+        watch(m_listener, kListener, EPOLLIN, EPOLL_CTL_ADD);
+        watch(m_results.fd(), kResults, EPOLLIN, EPOLL_CTL_ADD);
+    }
+    ~NetworkSide()
+    {
+        for (auto &[id, c] : m_conns)
+            ::close(c.fd);
+        ::close(m_epoll);
+    }
+
+    void run()
+    {
+        std::vector<epoll_event> events(256);
+        qint64 lastRefusalLog = 0, lastScan = 0;
+        while (!g_stop.load()) {
+            const int ready = epoll_wait(m_epoll, events.data(), int(events.size()), kPollMs);
+            if (ready < 0 && errno != EINTR) {
+                usleep(10000);
+                continue;
+            }
+            const qint64 now = nowMs();
+            for (int e = 0; e < ready; ++e) {
+                const quint64 id = events[size_t(e)].data.u64;
+                const uint32_t ev = events[size_t(e)].events;
+                if (id == kListener) {
+                    acceptAll(now);
+                } else if (id == kResults) {
+                    for (Done &d : m_results.take())
+                        finished(d, now);
+                } else {
+                    auto it = m_conns.find(id);
+                    if (it == m_conns.end()) continue;
+                    Conn &c = it->second;
+                    if (c.state == Conn::Sending && (ev & EPOLLOUT)) {
+                        sendMore(c, now);
+                    } else if (c.state == Conn::Head || c.state == Conn::Body) {
+                        readFrom(c, now);
+                    } else if (ev & (EPOLLERR | EPOLLHUP)) {
+                        drop(c, nullptr, {});
+                    }
+                }
+            }
+            // Deadlines, a few times a second.
+            if (now - lastScan >= kPollMs) {
+                lastScan = now;
+                scan(now);
+            }
+            // Refusals are counted and logged once a second, not one by one: a flood must not
+            // fill the disk with the log.
+            if (!m_refusals.empty() && now - lastRefusalLog >= 1000) {
+                for (const auto &[why, count] : m_refusals)
+                    logLine(QString("%1 (%2 vezes)").arg(why).arg(count));
+                m_refusals.clear();
+                lastRefusalLog = now;
+            }
+        }
+    }
+
+private:
+    static constexpr quint64 kListener = 0, kResults = 1;
+
+    void watch(int fd, quint64 id, uint32_t events, int op)
+    {
+        epoll_event ev{};
+        ev.events = events;
+        ev.data.u64 = id;
+        epoll_ctl(m_epoll, op, fd, &ev);
+    }
+
+    bool trusted(const QString &address) const
+    {
+        for (const AddressRange &r : m_options.trustedProxies)
+            if (r.contains(address)) return true;
+        return false;
+    }
+
+    void acceptAll(qint64 now)
+    {
+        for (int k = 0; k < 256; ++k) {
+            sockaddr_storage addr{};
+            socklen_t len = sizeof addr;
+            const int fd = ::accept4(m_listener, reinterpret_cast<sockaddr *>(&addr), &len,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) return; // none left, or out of descriptors: the next round tries again
+            // Replies go out whole, in one write each: nothing to gain by waiting to fill a segment.
+            const int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            Conn c;
+            c.id = m_nextId++;
+            c.fd = fd;
+            c.socketPeer = peerOf(addr);
+            c.socketAddress = c.socketPeer.text();
+            c.socketGroup = addressGroup(c.socketAddress);
+            c.viaProxy = trusted(c.socketAddress);
+            c.peer = c.socketPeer;
+            c.address = c.socketAddress;
+            c.group = c.socketGroup;
+            c.sinceMs = now;
+            if (!admit(c)) {
+                ::close(fd);
+                ++m_refusals[c.socketAddress + " - ligação recusada: demasiadas abertas"];
+                continue;
+            }
+            ++m_open;
+            ++m_byGroup[c.socketGroup];
+            watch(fd, c.id, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
+            m_conns.emplace(c.id, std::move(c));
+        }
+    }
+
+    // Room for a newcomer: past a bound, a kept connection waiting for its next request gives
+    // way first, then (for the whole table) the oldest that has not sent its head yet.
+    bool admit(const Conn &newcomer)
+    {
+        auto waiting = [](const Conn &c) { return c.state == Conn::Head && c.headLength == 0; };
+        auto evictOldest = [&](auto &&eligible) {
+            Conn *oldest = nullptr;
+            for (auto &[id, c] : m_conns)
+                if (eligible(c) && (!oldest || c.sinceMs < oldest->sinceMs)) oldest = &c;
+            if (!oldest) return false;
+            ++m_refusals[oldest->socketAddress + " - ligação fechada para dar lugar a outra"];
+            drop(*oldest, nullptr, {});
+            return true;
+        };
+        if (!newcomer.viaProxy) {
+            auto it = m_byGroup.find(newcomer.socketGroup);
+            if (it != m_byGroup.end() && it->second >= m_options.maxPerAddress &&
+                !evictOldest([&](const Conn &c) {
+                    return c.kept && waiting(c) && c.in.isEmpty() && c.socketGroup == newcomer.socketGroup;
+                }))
+                return false;
+        }
+        if (m_open >= m_options.maxConnections &&
+            !evictOldest([&](const Conn &c) { return c.kept && waiting(c) && c.in.isEmpty(); }) &&
+            !evictOldest(waiting))
+            return false;
+        return true;
+    }
+
+    bool reserve(Conn &c, qint64 n)
+    {
+        const qint64 headroom = c.reserved + n <= kSmallBody ? kSmallReserve : 0;
+        qint64 &mine = m_reservedBy[c.group];
+        if (m_reserved + n > m_options.requestMemory + headroom ||
+            mine + n > m_options.requestMemoryPerAddress + headroom) {
+            if (mine == 0) m_reservedBy.erase(c.group);
+            return false;
+        }
+        mine += n;
+        m_reserved += n;
+        c.reserved += n;
+        return true;
+    }
+
+    void release(Conn &c)
+    {
+        if (c.reserved == 0) return;
+        m_reserved -= c.reserved;
+        auto it = m_reservedBy.find(c.group);
+        if (it != m_reservedBy.end() && (it->second -= c.reserved) <= 0) m_reservedBy.erase(it);
+        c.reserved = 0;
+    }
+
+    void endReply(Conn &c)
+    {
+        m_replyBytes -= c.out.size();
+        if (c.large) {
+            auto it = m_largeBy.find(c.group);
+            if (it != m_largeBy.end() && --it->second <= 0) m_largeBy.erase(it);
+            c.large = false;
+        }
+        c.out = {};
+        c.outPos = 0;
+    }
+
+    void drop(Conn &c, const char *status, const QString &why)
+    {
+        if (c.state == Conn::Sending && c.outPos < c.out.size()) {
+            // A reset, not a close: the unsent rest would otherwise wait in the kernel for a
+            // peer that does not read.
+            const linger reset{1, 0};
+            setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        release(c);
+        endReply(c);
+        if (status) answer(c.fd, status);
+        if (!why.isEmpty()) ++m_refusals[c.address + " - " + why];
+        auto it = m_byGroup.find(c.socketGroup);
+        if (it != m_byGroup.end() && --it->second <= 0) m_byGroup.erase(it);
+        --m_open;
+        epoll_ctl(m_epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+        ::close(c.fd);
+        m_conns.erase(c.id); // c is gone after this
+    }
+
+    void readFrom(Conn &c, qint64 now)
+    {
+        char chunk[64 * 1024];
+        const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return drop(c, nullptr, {});
+        if (n < 0) return;
+        if (c.state == Conn::Head && c.kept && c.in.isEmpty()) c.sinceMs = now; // the next head begins
+        c.in.append(chunk, qsizetype(n));
+        if (c.state == Conn::Body) c.windowBytes += n;
+        process(c, now);
+    }
+
+    // Takes the head and the body as far as they have come; hands the request to the workers
+    // once it is whole. False when the connection was dropped.
+    bool process(Conn &c, qint64 now)
+    {
+        if (c.state == Conn::Head) {
+            c.headLength = headLength(c.in);
+            if (c.headLength == 0) {
+                if (c.in.size() > kMaxHead)
+                    return drop(c, "431 Request Header Fields Too Large", "cabeçalho longo"), false;
+                return true;
+            }
+            const QString bad = parseHead(QByteArrayView(c.in).first(c.headLength), c.head);
+            if (!bad.isEmpty()) return drop(c, "400 Bad Request", "pedido inválido: " + bad), false;
+            // Each request names its own client: a front server's kept connection carries many.
+            c.peer = c.socketPeer;
+            c.address = c.socketAddress;
+            c.secure = false;
+            if (c.viaProxy) {
+                // Without the header the request is the front server host's own; with one that
+                // names no address, it is nobody's, and is refused rather than taken as the
+                // front server's (which may be loopback, with its rights).
+                const QString client = forwardedClient(c.head.forwardedFor);
+                if (!client.isEmpty()) {
+                    c.peer = Peer::fromText(client);
+                    c.address = client;
+                } else if (!c.head.forwardedFor.isEmpty()) {
+                    return drop(c, "400 Bad Request", "pedido inválido: X-Forwarded-For sem endereço"), false;
+                }
+                c.secure = c.head.forwardedProto == "https";
+            }
+            c.group = addressGroup(c.address);
+            if (c.head.contentLength > kMaxBody)
+                return drop(c, "413 Payload Too Large", "corpo demasiado grande"), false;
+            const qint64 body = std::max<qint64>(0, c.head.contentLength);
+            // The declared length is reserved now, before a byte of it is held.
+            if (!reserve(c, body))
+                return drop(c, "503 Service Unavailable", "memória para pedidos esgotada"), false;
+            c.total = c.head.chunked ? -1 : c.headLength + body;
+            if (c.total > c.in.capacity()) c.in.reserve(c.total);
+            c.state = Conn::Body;
+            c.windowStartMs = now;
+            c.windowBytes = c.in.size() - c.headLength;
+            const bool whole = c.total >= 0 && c.in.size() >= c.total;
+            if (c.head.expectContinue && !c.head.http10 && !whole) {
+                static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+                [[maybe_unused]] const ssize_t n =
+                    ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+        }
+        if (c.head.chunked) {
+            const qint64 have = c.in.size() - c.headLength;
+            if (have > c.reserved && !reserve(c, have - c.reserved))
+                return drop(c, "503 Service Unavailable", "memória para pedidos esgotada"), false;
+            const qint64 body =
+                chunkedBodyLength(QByteArrayView(c.in).sliced(c.headLength), kMaxBody, c.chunks);
+            if (body < 0) return drop(c, "400 Bad Request", "corpo em pedaços inválido"), false;
+            if (body > 0) c.total = c.headLength + body;
+        }
+        if (c.total < 0 || c.in.size() < c.total) return true;
+
+        Job job;
+        job.id = c.id;
+        job.peer = c.peer;
+        job.address = c.address;
+        if (c.in.size() == c.total) {
+            job.bytes = std::move(c.in);
+            c.in = {};
+        } else {
+            job.bytes = c.in.left(c.total); // what follows is the next request
+            c.in.remove(0, c.total);
+        }
+        job.headLength = c.headLength;
+        job.head = c.head;
+        job.secure = c.secure;
+        job.keepAlive = !c.head.http10 && !c.head.closeRequested && c.served + 1 < kMaxRequestsPerConnection;
+        c.state = Conn::Working;
+        watch(c.fd, c.id, 0, EPOLL_CTL_MOD); // nothing is read while a worker has the request
+        m_jobs.push(std::move(job));
+        return true;
+    }
+
+    void finished(Done &d, qint64 now)
+    {
+        auto it = m_conns.find(d.id);
+        if (it == m_conns.end()) return; // the peer left meanwhile
+        Conn &c = it->second;
+        release(c);
+        c.out = std::move(d.reply);
+        c.closeAfter = d.close;
+        if (c.out.size() > kLargeReply) {
+            int &mine = m_largeBy[c.group];
+            if (mine >= m_maxLargePerAddress || m_replyBytes + c.out.size() > kReplyMemory) {
+                if (mine == 0) m_largeBy.erase(c.group);
+                ++m_refusals[c.address + " - resposta grande recusada: demasiadas por enviar"];
+                c.out = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                c.closeAfter = true;
+            } else {
+                ++mine;
+                c.large = true;
+            }
+        }
+        m_replyBytes += c.out.size();
+        c.outPos = 0;
+        c.state = Conn::Sending;
+        c.windowStartMs = now;
+        c.windowBytes = 0;
+        sendMore(c, now);
+    }
+
+    void sendMore(Conn &c, qint64 now)
+    {
+        while (c.outPos < c.out.size()) {
+            const ssize_t n = ::send(c.fd, c.out.constData() + c.outPos, size_t(c.out.size() - c.outPos),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                c.outPos += n;
+                c.windowBytes += n;
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                watch(c.fd, c.id, EPOLLOUT, EPOLL_CTL_MOD);
+                return;
+            }
+            return drop(c, nullptr, {});
+        }
+        endReply(c);
+        ++c.served;
+        if (c.closeAfter || g_stop.load()) {
+            ::shutdown(c.fd, SHUT_WR);
+            return drop(c, nullptr, {});
+        }
+        // Back to reading: the next request may be here already.
+        c.state = Conn::Head;
+        c.kept = true;
+        c.sinceMs = now;
+        c.headLength = 0;
+        c.head = {};
+        c.chunks = {};
+        c.total = -1;
+        watch(c.fd, c.id, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_MOD);
+        if (!c.in.isEmpty()) process(c, now);
+    }
+
+    void scan(qint64 now)
+    {
+        m_expired.clear();
+        for (auto &[id, c] : m_conns) {
+            switch (c.state) {
+            case Conn::Head:
+                if (c.kept && c.in.isEmpty()) {
+                    if (now - c.sinceMs > qint64(m_options.keepAliveSeconds) * 1000) m_expired.push_back(id);
+                } else if (now - c.sinceMs > kHeadDeadlineMs) {
+                    m_expired.push_back(id);
+                }
+                break;
+            case Conn::Body:
+            case Conn::Sending:
+                if (now - c.windowStartMs >= kRateWindowMs) {
+                    const qint64 rate = c.state == Conn::Body ? kMinBodyRate : kMinReplyRate;
+                    if (c.windowBytes * 1000 < rate * (now - c.windowStartMs)) {
+                        m_expired.push_back(id);
+                    } else {
+                        c.windowStartMs = now;
+                        c.windowBytes = 0;
+                    }
+                }
+                break;
+            case Conn::Working:
+                break;
+            }
+        }
+        for (quint64 id : m_expired) {
+            Conn &c = m_conns.at(id);
+            if (c.state == Conn::Head && c.kept && c.in.isEmpty())
+                drop(c, nullptr, {}); // an idle kept connection simply ends
+            else if (c.state == Conn::Sending)
+                drop(c, nullptr, "resposta lida demasiado devagar");
+            else
+                drop(c, "408 Request Timeout",
+                     c.state == Conn::Head ? "cabeçalho não chegou a tempo" : "corpo demasiado lento");
+        }
+    }
+
+    const ServerOptions &m_options;
+    int m_listener;
+    Jobs &m_jobs;
+    Results &m_results;
+    int m_epoll;
+    const int m_maxLargePerAddress;
+    quint64 m_nextId = 2;
+    std::unordered_map<quint64, Conn> m_conns;
+    int m_open = 0;
+    std::map<QString, int> m_byGroup;
+    qint64 m_reserved = 0;
+    std::map<QString, qint64> m_reservedBy;
+    qint64 m_replyBytes = 0;
+    std::map<QString, int> m_largeBy;
+    std::map<QString, qint64> m_refusals;
+    std::vector<quint64> m_expired;
+};
+
 } // namespace
 
 void SoapServer::requestStop()
 {
     g_stop.store(true);
+}
+
+void SoapServer::setLogRotation(const QString &path, qint64 maxBytes)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logPath = QFile::encodeName(path);
+    g_logMax = maxBytes;
+    struct stat st
+    {
+    };
+    g_logSize = fstat(STDERR_FILENO, &st) == 0 ? qint64(st.st_size) : 0;
+}
+
+int SoapServer::removeStrayPartFiles(const QString &dataDir)
+{
+    // What writes leave behind when the process dies between creating and renaming: hidden
+    // ".NAME.<12 hex digits>.part" files beside documents and mail, and the database copy's.
+    static const QRegularExpression temporary("^\\..+\\.[0-9a-f]{12}\\.part$");
+    int removed = 0;
+    QDirIterator it(dataDir, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if ((temporary.match(name).hasMatch() || path == dataDir + "/backup/OrvelaDB.bak.part") &&
+            QFile::remove(path))
+            ++removed;
+    }
+    return removed;
 }
 
 int SoapServer::run()
@@ -450,179 +1058,43 @@ int SoapServer::run()
                     .arg(error));
         return 2;
     }
+    if (const int removed = removeStrayPartFiles(m_options.service.dataDir))
+        logLine(QString("orvela-service: %1 ficheiros temporários deixados por uma interrupção removidos")
+                    .arg(removed));
     logLine(QString("orvela-service: a escutar em %1:%2 (dados em %3%4)")
                 .arg(m_options.host)
                 .arg(boundPort(listener))
                 .arg(m_options.service.dataDir, m_options.service.maintenance ? ", manutenção ativa" : ""));
 
+    // Requests and replies of megabytes come and go: buffers that large get pages of their own,
+    // given back when freed, instead of staying in the workers' heaps after a burst.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     struct soap *master = soap_new1(SOAP_C_UTFSTRING);
     applyLimits(master);
-    ConnectionLimits limits(m_options.maxConnections, m_options.maxPerAddress);
-    Queue queue;
     const int threads = std::max(1, m_options.threads);
+    Jobs jobs;
+    Results results;
     std::vector<std::unique_ptr<Worker>> workers;
     for (int i = 0; i < threads; ++i) {
-        workers.push_back(std::make_unique<Worker>(master, m_options.service, queue, limits));
+        const Jobs::Role role = threads <= 2 ? Jobs::Role::Any
+                                : i < 2      ? Jobs::Role::Foreground
+                                             : Jobs::Role::Background;
+        workers.push_back(std::make_unique<Worker>(master, m_options, jobs, results, role));
         workers.back()->start();
     }
-
-    // epoll, so that a wake-up costs what is ready, not the thousands of slow peers that wait.
-    const int epoll = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event listenEvent{};
-    listenEvent.events = EPOLLIN;
-    listenEvent.data.fd = listener;
-    epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &listenEvent);
-    std::unordered_map<int, Incoming> incoming;
-    // Refusals are counted and logged once a second, not one by one: a flood must not fill the
-    // disk with the log.
-    std::map<QString, qint64> refusals;
-    qint64 lastRefusalLog = 0, lastScan = 0;
-    auto forget = [&](Incoming &c) {
-        epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
-        incoming.erase(c.fd); // c is gone after this
-    };
-    auto drop = [&](Incoming &c, const char *status, const QString &why) {
-        g_buffered -= c.bytes.size();
-        if (status) answer(c.fd, status);
-        if (!why.isEmpty()) ++refusals[c.address + " - " + why];
-        const int fd = c.fd;
-        limits.release(c.address);
-        forget(c);
-        ::close(fd);
-    };
-    // Reads what the peer sent; hands the request to the workers once it is whole.
-    auto readFrom = [&](Incoming &c, qint64 now, std::vector<char> &chunk) {
-        const ssize_t n = ::recv(c.fd, chunk.data(), chunk.size(), 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return drop(c, nullptr, {});
-        if (n < 0) return;
-        c.bytes.append(chunk.data(), qsizetype(n));
-        g_buffered += n;
-        if (c.headLength > 0) c.windowBytes += n;
-        if (c.headLength == 0) {
-            c.headLength = headLength(c.bytes);
-            if (c.headLength == 0) {
-                if (c.bytes.size() > kMaxHead)
-                    drop(c, "431 Request Header Fields Too Large", "cabeçalho longo");
-                return;
-            }
-            const QString bad = parseHead(QByteArrayView(c.bytes).first(c.headLength), c.head);
-            if (!bad.isEmpty()) return drop(c, "400 Bad Request", "pedido inválido: " + bad);
-            if (c.head.contentLength > kMaxBody)
-                return drop(c, "413 Payload Too Large", "corpo demasiado grande");
-            if (g_buffered.load() + std::max<qint64>(0, c.head.contentLength) > kMaxBuffered)
-                return drop(c, "503 Service Unavailable", "memória para pedidos esgotada");
-            c.total = c.head.chunked ? -1 : c.headLength + std::max<qint64>(0, c.head.contentLength);
-            c.windowStartMs = now;
-            c.windowBytes = c.bytes.size() - c.headLength;
-        }
-        if (c.head.chunked) {
-            const qint64 body = chunkedBodyLength(QByteArrayView(c.bytes).sliced(c.headLength), kMaxBody);
-            if (body < 0) return drop(c, "400 Bad Request", "corpo em pedaços inválido");
-            if (body > 0) c.total = c.headLength + body;
-            if (body == 0 && g_buffered.load() > kMaxBuffered)
-                return drop(c, "503 Service Unavailable", "memória para pedidos esgotada");
-        }
-        if (c.total >= 0 && c.bytes.size() >= c.total) {
-            g_buffered -= c.bytes.size() - c.total;
-            c.bytes.truncate(c.total); // one request per connection
-            const int flags = fcntl(c.fd, F_GETFL);
-            fcntl(c.fd, F_SETFL, flags & ~O_NONBLOCK);
-            timeval tv{kSendTimeout, 0};
-            setsockopt(c.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-            Request r{c.fd, c.peer, c.address, std::move(c.bytes), c.headLength, c.head};
-            forget(c);
-            queue.push(std::move(r));
-        }
-    };
-    std::vector<char> chunk(64 * 1024);
-    std::vector<epoll_event> events(256);
-    std::vector<int> expired;
-
-    while (!g_stop.load()) {
-        const int ready = epoll_wait(epoll, events.data(), int(events.size()), kPollMs);
-        if (ready < 0 && errno != EINTR) {
-            usleep(10000);
-            continue;
-        }
-        const qint64 now = nowMs();
-        for (int e = 0; e < ready; ++e) {
-            const int fd = events[size_t(e)].data.fd;
-            if (fd != listener) {
-                auto it = incoming.find(fd);
-                if (it != incoming.end()) readFrom(it->second, now, chunk);
-                continue;
-            }
-            for (int k = 0; k < 256; ++k) {
-                sockaddr_storage addr{};
-                socklen_t len = sizeof addr;
-                const int peerFd = ::accept4(listener, reinterpret_cast<sockaddr *>(&addr), &len,
-                                             SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (peerFd < 0) break; // none left, or out of descriptors: the next round tries again
-                const Peer peer = peerOf(addr);
-                const QString address = peer.text();
-                if (!limits.acquire(address)) {
-                    ::close(peerFd);
-                    ++refusals[address + " - ligação recusada: demasiadas abertas"];
-                    continue;
-                }
-                epoll_event ev{};
-                ev.events = EPOLLIN | EPOLLRDHUP;
-                ev.data.fd = peerFd;
-                epoll_ctl(epoll, EPOLL_CTL_ADD, peerFd, &ev);
-                incoming.emplace(peerFd, Incoming{peerFd, peer, address, {}, now});
-            }
-        }
-
-        // Deadlines, a few times a second: the head within a short time, the body at a minimum
-        // rate.
-        if (now - lastScan >= kPollMs) {
-            lastScan = now;
-            expired.clear();
-            for (auto &[fd, c] : incoming) {
-                if (c.headLength == 0) {
-                    if (now - c.acceptedMs > kHeadDeadlineMs) expired.push_back(fd);
-                } else if (now - c.windowStartMs >= kRateWindowMs) {
-                    if (c.windowBytes * 1000 < kMinBodyRate * (now - c.windowStartMs)) {
-                        expired.push_back(fd);
-                    } else {
-                        c.windowStartMs = now;
-                        c.windowBytes = 0;
-                    }
-                }
-            }
-            for (int fd : expired) {
-                Incoming &c = incoming.at(fd);
-                drop(c, "408 Request Timeout",
-                     c.headLength == 0 ? "cabeçalho não chegou a tempo" : "corpo demasiado lento");
-            }
-        }
-        if (!refusals.empty() && now - lastRefusalLog >= 1000) {
-            for (const auto &[why, count] : refusals)
-                logLine(QString("%1 (%2 vezes)").arg(why).arg(count));
-            refusals.clear();
-            lastRefusalLog = now;
-        }
-    }
-
-    logLine("orvela-service: a terminar");
+    {
+        NetworkSide network(m_options, listener, jobs, results);
+        network.run();
+        logLine("orvela-service: a terminar");
+        ::close(listener);
+    } // every connection closed here
     const qint64 stopStart = nowMs();
-    ::close(listener);
-    for (auto &[fd, c] : incoming)
-        ::close(fd);
-    incoming.clear();
-    ::close(epoll);
-    for (Request &r : queue.close())
-        ::close(r.fd);
-    for (auto &w : workers)
-        w->abortSocket();
+    jobs.close();
     bool finished = false;
     while (
         !(finished = std::all_of(workers.begin(), workers.end(), [](const auto &w) { return w->done(); })) &&
-        nowMs() - stopStart < kStopBudgetMs) {
-        for (auto &w : workers)
-            w->abortSocket();
+        nowMs() - stopStart < kStopBudgetMs)
         usleep(10000);
-    }
     if (!finished) {
         // An operation still waits (on the database): its transaction rolls back on exit.
         logLine("orvela-service: terminado sem esperar pelos pedidos em curso");

@@ -1,13 +1,17 @@
-// Both interfaces on one port. One network thread accepts connections and reads requests with
-// epoll: a peer that sends slowly or not at all holds only a slot in its table, never a
-// worker, and loses it when the head takes too long or the body comes in too slowly. Only
-// whole requests reach the bounded pool of workers; each worker owns its SOAP context and its
-// own service (and database connection), and dispatches by the request's path.
+// Both interfaces on one port. One network thread accepts connections, reads requests and
+// sends replies with epoll: a peer that sends or reads slowly or not at all holds only a slot
+// in its table, never a worker, and loses it when it falls below a minimum rate. Only whole
+// requests reach the bounded pool of workers; each worker owns its SOAP context and its own
+// service (and database connection), dispatches by the request's path, writes the reply into
+// memory and is free again. Connections are kept between requests (HTTP/1.1) until an idle
+// limit.
 #pragma once
 
 #include "OrvelaService.h"
+#include "RequestGuard.h"
 
 #include <QString>
+#include <vector>
 
 namespace orvela::server {
 
@@ -16,8 +20,16 @@ struct ServerOptions
     QString host = "127.0.0.1"; // an IPv4 or IPv6 address; "::" also takes IPv4 peers
     int port = 8080;            // 0 picks a free port
     int threads = 8;
-    int maxConnections = 4096; // open at once, all peers together
-    int maxPerAddress = 64;    // open at once from one address
+    int maxConnections = 4096; // open at once, all peers together (kept ones included)
+    int maxPerAddress = 64;    // open at once from one address (IPv6: one /64)
+    int keepAliveSeconds = 15; // a kept connection idle longer than this is closed
+    // Request bodies are reserved by their declared length when their head arrives: in all,
+    // and per address.
+    qint64 requestMemory = 256ll * 1024 * 1024;
+    qint64 requestMemoryPerAddress = 64ll * 1024 * 1024;
+    int maxParseMs = 3000; // reading one request's XML may take no longer
+    // Front servers whose X-Forwarded-For and X-Forwarded-Proto are believed.
+    std::vector<AddressRange> trustedProxies;
     ServiceSettings service;
 };
 
@@ -30,6 +42,12 @@ public:
     int run();
     // Safe to call from a signal handler.
     static void requestStop();
+    // The log (standard error) is renamed to PATH.1 once it grows past `maxBytes`, replacing
+    // the previous one, and goes on in a fresh PATH. Without a path, standard error is
+    // rotated when it is a regular file.
+    static void setLogRotation(const QString &path, qint64 maxBytes);
+    // Removes the temporary files that an interrupted write leaves in the data folder.
+    static int removeStrayPartFiles(const QString &dataDir);
 
 private:
     ServerOptions m_options;

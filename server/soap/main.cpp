@@ -3,6 +3,8 @@
 //                  [--require-session-cookie] [--max-registrations-per-hour N] [--smtp-allow-plain]
 //                  [--smtp-ca FILE]
 //                  [--session-hours H] [--max-connections N] [--max-per-address N]
+//                  [--keep-alive-seconds S] [--trusted-proxy ADDR/BITS]... [--log FILE] [--log-max-mb M]
+//                  [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]
 //   (HOST may be an IPv6 address, in brackets: [::1]:8080)
 //   orvela-service --data DIR user add NAME --type 2|3      (password read from standard input)
 #include "OrvelaService.h"
@@ -13,9 +15,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
 #include <sys/resource.h>
@@ -41,6 +45,9 @@ int usage()
         "                 [--require-session-cookie] [--max-registrations-per-hour N] [--smtp-allow-plain]"
         " [--smtp-ca FICHEIRO]\n"
         "                 [--session-hours H] [--max-connections N] [--max-per-address N]\n"
+        "                 [--keep-alive-seconds S] [--trusted-proxy REDE/BITS]... [--log FICHEIRO]"
+        " [--log-max-mb M]\n"
+        "                 [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]\n"
         "  orvela-service --data PASTA user add NOME --type 2|3   (senha lida da entrada padrão)\n",
         stderr);
     return 64;
@@ -84,6 +91,8 @@ int main(int argc, char **argv)
     ServerOptions options;
     options.service.defaultVersion = QString::fromLatin1(kVersaoOrvela);
     QStringList rest;
+    QString logPath;
+    qint64 logMaxBytes = 50ll * 1024 * 1024;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
@@ -131,6 +140,29 @@ int main(int argc, char **argv)
             const int n = value().toInt(&ok);
             if (!ok || n < 1 || n > 1000000) return usage();
             (a == "--max-connections" ? options.maxConnections : options.maxPerAddress) = n;
+        } else if (a == "--keep-alive-seconds") {
+            bool ok = false;
+            options.keepAliveSeconds = value().toInt(&ok);
+            if (!ok || options.keepAliveSeconds < 1 || options.keepAliveSeconds > 3600) return usage();
+        } else if (a == "--trusted-proxy") {
+            AddressRange r;
+            if (!AddressRange::parse(value(), r)) return usage();
+            options.trustedProxies.push_back(r);
+        } else if (a == "--log") {
+            logPath = value();
+            if (logPath.isEmpty()) return usage();
+        } else if (a == "--log-max-mb" || a == "--memory-mb" || a == "--memory-per-address-mb") {
+            bool ok = false;
+            const double mb = value().toDouble(&ok);
+            if (!ok || mb <= 0 || mb > 1024 * 1024) return usage();
+            const qint64 bytes = qint64(mb * 1024 * 1024);
+            (a == "--log-max-mb"  ? logMaxBytes
+             : a == "--memory-mb" ? options.requestMemory
+                                  : options.requestMemoryPerAddress) = bytes;
+        } else if (a == "--max-parse-ms") {
+            bool ok = false;
+            options.maxParseMs = value().toInt(&ok);
+            if (!ok || options.maxParseMs < 1 || options.maxParseMs > 600000) return usage();
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -163,6 +195,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "orvela-service: %s\n", e.what());
         return 1;
     }
+
+    if (!logPath.isEmpty()) {
+        // The log goes where it was asked to, from here on.
+        const int fd =
+            ::open(QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            std::fprintf(stderr, "orvela-service: não foi possível abrir o registo %s\n",
+                         qPrintable(logPath));
+            return 1;
+        }
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    SoapServer::setLogRotation(logPath, logMaxBytes);
 
     struct sigaction sa
     {

@@ -47,6 +47,15 @@ private slots:
     void envelopes();
     void decodedText_data();
     void decodedText();
+    void headSignals_data();
+    void headSignals();
+    void oneReadingOfMime_data();
+    void oneReadingOfMime();
+    void rootPartMustClose_data();
+    void rootPartMustClose();
+    void repliesFramedForTheConnection_data();
+    void repliesFramedForTheConnection();
+    void addressesAndProxies();
 };
 
 void TestGuard::heads_data()
@@ -114,6 +123,7 @@ void TestGuard::chunkedBodies_data()
     QTest::newRow("chunk longer than said") << QByteArray("2\r\nabc\r\n0\r\n\r\n") << -1ll;
     QTest::newRow("over the limit") << QByteArray("FFFFFF\r\n") << -1ll;
     QTest::newRow("endless size line") << QByteArray(64, '1') << -1ll;
+    QTest::newRow("endless trailers") << "0\r\n" + QByteArray("X-T: 1\r\n").repeated(1200) << -1ll;
 }
 
 void TestGuard::chunkedBodies()
@@ -121,6 +131,12 @@ void TestGuard::chunkedBodies()
     QFETCH(QByteArray, body);
     QFETCH(qint64, length);
     QCOMPARE(chunkedBodyLength(body, 1024), length);
+    // Fed a byte at a time and resumed, the same answer.
+    ChunkedScan scan;
+    qint64 resumed = 0;
+    for (qsizetype n = 1; n <= body.size() && resumed == 0; ++n)
+        resumed = chunkedBodyLength(body.first(n), 1024, scan);
+    QCOMPARE(resumed, length);
 }
 
 void TestGuard::dechunkedRequest()
@@ -255,6 +271,218 @@ void TestGuard::decodedText()
     QFETCH(QByteArray, text);
     QFETCH(bool, allowed);
     QCOMPARE(isAllowedText(std::string_view(text.constData(), size_t(text.size()))), allowed);
+}
+
+void TestGuard::headSignals_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("refusal"); // a word of it; empty: accepted
+    QTest::addColumn<bool>("http10");
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<bool>("expect");
+    QTest::addColumn<QByteArray>("forwardedFor");
+    const QByteArray line = "POST /x HTTP/1.1\r\n";
+    QTest::newRow("plain 1.1") << line + "Host: a\r\n\r\n"
+                               << QString() << false << false << false << QByteArray();
+    QTest::newRow("HTTP/1.0") << QByteArray("POST /x HTTP/1.0\r\n\r\n") << QString() << true << false << false
+                              << QByteArray();
+    QTest::newRow("close among tokens") << line + "Connection: Upgrade, CLOSE\r\n\r\n"
+                                        << QString() << false << true << false << QByteArray();
+    QTest::newRow("keep-alive") << line + "Connection: keep-alive\r\n\r\n"
+                                << QString() << false << false << false << QByteArray();
+    QTest::newRow("100-continue") << line + "Expect: 100-Continue\r\n\r\n"
+                                  << QString() << false << false << true << QByteArray();
+    QTest::newRow("two forwarded headers")
+        << line + "X-Forwarded-For: 10.0.0.1\r\nX-Forwarded-For: 10.0.0.2\r\n\r\n"
+        << QString() << false << false << false << QByteArray("10.0.0.1,10.0.0.2");
+    QTest::newRow("two content types")
+        << line + "Content-Type: text/xml\r\nContent-Type: multipart/related; boundary=b\r\n\r\n"
+        << QString("Content-Type") << false << false << false << QByteArray();
+    QTest::newRow("compressed body") << line + "Content-Encoding: gzip\r\n\r\n"
+                                     << QString("Content-Encoding") << false << false << false
+                                     << QByteArray();
+    QTest::newRow("identity encoding") << line + "Content-Encoding: identity\r\n\r\n"
+                                       << QString() << false << false << false << QByteArray();
+}
+
+void TestGuard::headSignals()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, refusal);
+    RequestHead parsed;
+    const QString why = parseHead(head, parsed);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(why.contains(refusal), qPrintable(why));
+        return;
+    }
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QTEST(parsed.http10, "http10");
+    QTEST(parsed.closeRequested, "close");
+    QTEST(parsed.expectContinue, "expect");
+    QTEST(parsed.forwardedFor, "forwardedFor");
+}
+
+void TestGuard::oneReadingOfMime_data()
+{
+    // Each refused form is one the SOAP engine would read differently from the check: another
+    // part as the root, another boundary, another id, or another decoding altogether.
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("rootHeaders");
+    QTest::addColumn<bool>("mimeAllowed");
+    QTest::addColumn<QString>("refusal"); // a word of it; empty: accepted
+    const QByteArray related = "multipart/related; type=\"text/xml\"; boundary=\"==b.1==\"";
+    const QByteArray withStart = related + "; start=\"<root>\"";
+    QTest::newRow("the client's form")
+        << withStart << QByteArray("Content-ID: <root>\r\n") << true << QString();
+    QTest::newRow("no start, no id") << related << QByteArray("Content-Type: text/xml\r\n") << true
+                                     << QString();
+    QTest::newRow("start names another part")
+        << related + "; start=\"<doc>\"" << QByteArray("Content-ID: <root>\r\n") << true << QString("início");
+    QTest::newRow("start and a root without id")
+        << withStart << QByteArray("Content-Type: text/xml\r\n") << true << QString("início");
+    QTest::newRow("id with trailing blank")
+        << withStart << QByteArray("Content-ID: <root> \r\n") << true << QString("leitura");
+    QTest::newRow("two ids") << withStart << QByteArray("Content-ID: <x>\r\nContent-ID: <root>\r\n") << true
+                             << QString("leitura");
+    QTest::newRow("folded header") << withStart << QByteArray("Content-ID:\r\n <root>\r\n") << true
+                                   << QString("leitura");
+    QTest::newRow("disposition") << related << QByteArray("Content-Disposition: x; name=\"root\"\r\n") << true
+                                 << QString("leitura");
+    QTest::newRow("base64 root") << related << QByteArray("Content-Transfer-Encoding: base64\r\n") << true
+                                 << QString("leitura");
+    QTest::newRow("quoted separator in the boundary")
+        << QByteArray("multipart/related; boundary=\"==b.1==;x\"") << QByteArray() << true
+        << QString("leitura");
+    QTest::newRow("boundary given twice")
+        << related + "; boundary=other" << QByteArray() << true << QString("leitura");
+    QTest::newRow("start given twice") << withStart + "; start=\"<root>\""
+                                       << QByteArray("Content-ID: <root>\r\n") << true << QString("leitura");
+    QTest::newRow("data interface") << withStart << QByteArray("Content-ID: <root>\r\n") << false
+                                    << QString("MIME");
+    QTest::newRow("form data") << QByteArray("multipart/form-data; boundary=\"==b.1==\"") << QByteArray()
+                               << true << QString("tipo");
+    QTest::newRow("DIME") << QByteArray("application/dime") << QByteArray() << true << QString("tipo");
+}
+
+void TestGuard::oneReadingOfMime()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, rootHeaders);
+    QFETCH(bool, mimeAllowed);
+    QFETCH(QString, refusal);
+    const QByteArray xml = "<e:Envelope/>";
+    const QByteArray body = "--==b.1==\r\n" + rootHeaders + "\r\n" + xml +
+                            "\r\n--==b.1==\r\nContent-ID: <doc>\r\n\r\n<a a0='1' a1='2'/>\r\n--==b.1==--\r\n";
+    QByteArrayView found;
+    const QString why = envelopeOf(body, contentType, found, mimeAllowed);
+    if (refusal.isEmpty()) {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(found.toByteArray(), xml);
+    } else {
+        QVERIFY2(why.contains(refusal), qPrintable(why));
+    }
+}
+
+void TestGuard::rootPartMustClose_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("closedRoot");
+    QTest::addColumn<QString>("refusal"); // a word of it; empty: accepted
+    QTest::newRow("closed") << QByteArray("<?xml version='1.0'?><e><b>x</b></e>\r\n") << true << QString();
+    QTest::newRow("self-closing root") << QByteArray("<e/>") << true << QString();
+    QTest::newRow("open in a MIME part") << QByteArray("<e><b>x") << true << QString("termina");
+    QTest::newRow("open in a plain body") << QByteArray("<e><b>x") << false << QString();
+    QTest::newRow("second root") << QByteArray("<e/><f a='1'>") << true << QString("topo");
+    QTest::newRow("gzip magic") << QByteArray("\x1F\x8B\x08\x00<e/>") << false << QString("XML");
+    QTest::newRow("DIME record") << QByteArray("\x0C\x20\x00\x00<e/>", 8) << false << QString("XML");
+    QTest::newRow("byte order mark and blanks") << QByteArray("\xEF\xBB\xBF \r\n<e/>") << false << QString();
+}
+
+void TestGuard::rootPartMustClose()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, closedRoot);
+    QFETCH(QString, refusal);
+    XmlLimits limits;
+    limits.closedRoot = closedRoot;
+    const QString why = checkEnvelope(xml, limits);
+    if (refusal.isEmpty())
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    else
+        QVERIFY2(why.contains(refusal), qPrintable(why));
+}
+
+void TestGuard::repliesFramedForTheConnection_data()
+{
+    QTest::addColumn<QByteArray>("rendered");
+    QTest::addColumn<bool>("keepAlive");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("framed");
+    const QByteArray body = "<e/>";
+    QTest::newRow("kept, length added")
+        << "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n" + body << true
+        << QByteArray()
+        << "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 4\r\nConnection: keep-alive\r\n"
+           "Keep-Alive: timeout=15\r\n\r\n" +
+               body;
+    QTest::newRow("wrong length corrected, closed")
+        << "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nSet-Cookie: s=1\r\n\r\n" + body << false << QByteArray()
+        << "HTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\nContent-Length: 4\r\nConnection: close\r\n\r\n" + body;
+    QTest::newRow("continue dropped, status replaced")
+        << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n\r\n" +
+               body
+        << false << QByteArray("400 Bad Request")
+        << "HTTP/1.1 400 Bad Request\r\nContent-Length: 4\r\nConnection: close\r\n\r\n" + body;
+    QTest::newRow("chunked kept as it is")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n<e/>\r\n0\r\n\r\n") << false
+        << QByteArray()
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: "
+                      "close\r\n\r\n4\r\n<e/>\r\n0\r\n\r\n");
+    QTest::newRow("nothing usable") << QByteArray("garbage") << true << QByteArray()
+                                    << QByteArray(
+                                           "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n"
+                                           "Connection: close\r\n\r\n");
+}
+
+void TestGuard::repliesFramedForTheConnection()
+{
+    QFETCH(QByteArray, rendered);
+    QFETCH(bool, keepAlive);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, framed);
+    QCOMPARE(frameReply(rendered, keepAlive, 15, status), framed);
+}
+
+void TestGuard::addressesAndProxies()
+{
+    AddressRange v4, v6, one;
+    QVERIFY(AddressRange::parse("10.1.0.0/16", v4));
+    QVERIFY(v4.contains("10.1.200.3"));
+    QVERIFY(!v4.contains("10.2.0.1"));
+    QVERIFY(!v4.contains("::1"));
+    QVERIFY(AddressRange::parse("fd00:1::/32", v6));
+    QVERIFY(v6.contains("fd00:1:ffff::7"));
+    QVERIFY(!v6.contains("fd00:2::7"));
+    QVERIFY(!v6.contains("10.1.0.1"));
+    QVERIFY(AddressRange::parse("127.0.0.1", one));
+    QVERIFY(one.contains("127.0.0.1"));
+    QVERIFY(!one.contains("127.0.0.2"));
+    AddressRange bad;
+    for (const char *text : {"10.0.0.0/33", "fd00::/129", "nowhere/8", "10.0.0.0/x", ""})
+        QVERIFY2(!AddressRange::parse(text, bad), text);
+
+    // One IPv6 host owns a whole /64: it is counted as one.
+    QCOMPARE(addressGroup("2001:db8:1:2:aaaa::1"), QString("2001:db8:1:2::/64"));
+    QCOMPARE(addressGroup("2001:db8:1:2:bbbb::9"), QString("2001:db8:1:2::/64"));
+    QCOMPARE(addressGroup("2001:db8:1:3::1"), QString("2001:db8:1:3::/64"));
+    QCOMPARE(addressGroup("192.0.2.7"), QString("192.0.2.7"));
+
+    // The front server appends the address it saw: only the rightmost entry is its word.
+    QCOMPARE(forwardedClient("203.0.113.9"), QString("203.0.113.9"));
+    QCOMPARE(forwardedClient("127.0.0.1, 203.0.113.9"), QString("203.0.113.9"));
+    QCOMPARE(forwardedClient(" 2001:db8::5 "), QString("2001:db8::5"));
+    QCOMPARE(forwardedClient("203.0.113.9, unknown"), QString());
+    QCOMPARE(forwardedClient(""), QString());
 }
 
 QTEST_GUILESS_MAIN(TestGuard)

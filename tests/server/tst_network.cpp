@@ -1,0 +1,549 @@
+// The service's network side over the wire: kept connections, the connection table when it
+// is full, memory reserved by declared length, Expect: 100-continue, one reading of MIME
+// requests, replies sent after the worker is free (slow readers, large downloads), trusted
+// front servers, the parsing time bound, stray temporary files and the log's rotation.
+#include "ClientStatements.h"
+#include "Endpoints.h"
+#include "Passwords.h"
+#include "ReplyFields.h"
+#include "ServiceFixture.h"
+#include "SoapClient.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace client_statements;
+using orvela::server::encodePassword;
+
+namespace {
+
+const QByteArray kDataPath = "/Orvela.dll/soap/IOrvelaData";
+const QByteArray kFilePath = "/Orvela.dll/soap/IOrvela";
+
+QByteArray envelope12(const QByteArray &operation, const QByteArray &params)
+{
+    return "<?xml version=\"1.0\"?><e:Envelope "
+           "xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><od:" +
+           operation + " xmlns:od=\"urn:UOrvelaData-IOrvelaData\">" + params + "</od:" + operation +
+           "></e:Body></e:Envelope>";
+}
+
+QByteArray post(const QByteArray &body, const QByteArray &extraHeaders = {},
+                const QByteArray &version = "1.1", const QByteArray &path = kDataPath,
+                const QByteArray &contentType = "application/soap+xml; charset=utf-8")
+{
+    return "POST " + path + " HTTP/" + version + "\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+const QByteArray kAsk = envelope12("VerificaUser", "<Utilizador>ninguem</Utilizador>");
+
+// A plain socket, so that reading is only what the test does (a Qt socket reads on its own).
+class Peer
+{
+public:
+    Peer(int port, const char *from = "127.0.0.1", int receiveBuffer = 0)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(quint16(port));
+        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+            ::connect(m_fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+    ~Peer()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+
+    bool send(const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            done += n;
+        }
+        return true;
+    }
+
+    // What arrives first within `waitMs`, up to `limit` bytes.
+    QByteArray read(int waitMs, qsizetype limit = 1 << 20)
+    {
+        QByteArray got;
+        QElapsedTimer t;
+        t.start();
+        while (got.size() < limit && t.elapsed() < waitMs) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, int(std::max<qint64>(1, waitMs - t.elapsed()))) <= 0) break;
+            char buf[65536];
+            const ssize_t n =
+                ::recv(m_fd, buf, size_t(std::min<qsizetype>(sizeof buf, limit - got.size())), 0);
+            if (n <= 0) {
+                m_closed = true;
+                break;
+            }
+            got.append(buf, n);
+            break; // what has come, at once
+        }
+        return got;
+    }
+
+    // One whole reply, by its Content-Length: status line, head and body.
+    struct Reply
+    {
+        QByteArray status, head, body;
+    };
+    Reply reply(int waitMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const qsizetype end = m_pending.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                const QByteArray head = m_pending.left(end + 2);
+                const auto m =
+                    QRegularExpression("(?i)content-length: *(\\d+)").match(QString::fromLatin1(head));
+                const qsizetype length = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+                if (m_pending.size() >= end + 4 + length) {
+                    Reply r{head.left(head.indexOf("\r\n")), head, m_pending.mid(end + 4, length)};
+                    m_pending.remove(0, end + 4 + length);
+                    return r;
+                }
+            }
+            if (m_closed || t.elapsed() > waitMs) return {};
+            m_pending += read(int(std::max<qint64>(1, waitMs - t.elapsed())), 1 << 24);
+        }
+    }
+
+    // Whether the service closed (or reset) the connection within `waitMs`, without reading
+    // what it sent.
+    bool closedBy(int waitMs)
+    {
+        pollfd p{m_fd, POLLRDHUP, 0};
+        return ::poll(&p, 1, waitMs) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    }
+    // Whether it is closed: reads (and drops) what is there.
+    bool closedAfterReading(int waitMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_closed && t.elapsed() < waitMs)
+            read(100);
+        return m_closed;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_closed = false;
+    QByteArray m_pending;
+};
+
+QString replyText(const QByteArray &body)
+{
+    QDomDocument doc;
+    doc.setContent(body, true);
+    for (const char *name : {"Text", "faultstring", "return"}) {
+        const QDomNodeList l = doc.elementsByTagNameNS("*", name);
+        if (!l.isEmpty()) return l.at(0).toElement().text();
+        const QDomNodeList plain = doc.elementsByTagName(name);
+        if (!plain.isEmpty()) return plain.at(0).toElement().text();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestNetwork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void keptConnections();
+    void keptConnectionsEndWhenIdle();
+    void fullTableGivesWayToNewcomers();
+    void declaredBodiesReserved();
+    void expectContinueAnswered();
+    void oneReadingOfMime_data();
+    void oneReadingOfMime();
+    void repliesLeaveTheWorkers();
+    void trustedProxyOnly();
+    void parsingTimeBounded();
+    void strayPartFilesAndLogRotation();
+
+private:
+    ServiceFixture m_service;
+    QTemporaryDir m_programFolder;
+};
+
+void TestNetwork::initTestCase()
+{
+    QVERIFY(orvela::server::initCrypto());
+    QVERIFY2(m_service.start(), qPrintable(m_service.log()));
+    setProgramFolder(m_programFolder.path());
+    QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
+}
+
+void TestNetwork::keptConnections()
+{
+    Peer p(m_service.port());
+    QVERIFY(p.ok());
+    // Several requests on one connection, the second pair sent at once (pipelined).
+    QVERIFY(p.send(post(kAsk)));
+    for (int i = 0; i < 3; ++i) {
+        if (i == 1) QVERIFY(p.send(post(kAsk) + post(kAsk)));
+        const auto r = p.reply();
+        QVERIFY2(r.status.contains(" 200 "), r.status);
+        QVERIFY2(r.head.contains("Connection: keep-alive"), r.head);
+        QVERIFY(r.body.contains("VerificaUserResponse"));
+    }
+    // "Connection: close" ends it after the reply.
+    QVERIFY(p.send(post(kAsk, "Connection: close\r\n")));
+    auto r = p.reply();
+    QVERIFY2(r.status.contains(" 200 ") && r.head.contains("Connection: close"), r.head);
+    QVERIFY(p.closedAfterReading(3000));
+    // So does an HTTP/1.0 peer.
+    Peer old(m_service.port());
+    QVERIFY(old.send(post(kAsk, {}, "1.0")));
+    r = old.reply();
+    QVERIFY2(r.status.contains(" 200 ") && r.head.contains("Connection: close"), r.head);
+    QVERIFY(old.closedAfterReading(3000));
+    // A refused request closes the connection too: what follows it cannot be trusted.
+    Peer refused(m_service.port());
+    QVERIFY(refused.send(post(envelope12("VerificaUser", "<Utilizador>a&#0;b</Utilizador>"))));
+    r = refused.reply();
+    QVERIFY2(r.status.contains(" 400 ") && r.head.contains("Connection: close"), r.head);
+}
+
+void TestNetwork::keptConnectionsEndWhenIdle()
+{
+    ServiceFixture service;
+    QVERIFY2(service.start({"--keep-alive-seconds", "1"}), qPrintable(service.log()));
+    Peer p(service.port());
+    QVERIFY(p.send(post(kAsk)));
+    const auto r = p.reply();
+    QVERIFY2(r.head.contains("Keep-Alive: timeout=1"), r.head);
+    QVERIFY(p.closedBy(5000));
+}
+
+void TestNetwork::fullTableGivesWayToNewcomers()
+{
+    ServiceFixture service;
+    QVERIFY2(service.start({"--max-connections", "12"}), qPrintable(service.log()));
+    // One kept connection, then silent ones fill the table.
+    Peer kept(service.port(), "127.0.0.31");
+    QVERIFY(kept.send(post(kAsk)));
+    QVERIFY(kept.reply().status.contains(" 200 "));
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < 11; ++i) {
+        silent.push_back(std::make_unique<Peer>(service.port(), "127.0.0.32"));
+        QTest::qWait(20); // in this order
+    }
+    QTest::qWait(200);
+    // A newcomer is served: the kept connection gave way first...
+    Peer first(service.port(), "127.0.0.33");
+    QVERIFY(first.send(post(kAsk, "Connection: close\r\n")));
+    QVERIFY(first.reply().status.contains(" 200 "));
+    QVERIFY(kept.closedBy(2000));
+    QVERIFY(first.closedAfterReading(2000));
+    for (auto &s : silent)
+        QVERIFY(!s->closedBy(0));
+    // ...then, the table full again, the oldest of those that never sent a head.
+    silent.push_back(std::make_unique<Peer>(service.port(), "127.0.0.32"));
+    QTest::qWait(200);
+    Peer second(service.port(), "127.0.0.34");
+    QVERIFY(second.send(post(kAsk)));
+    QVERIFY(second.reply().status.contains(" 200 "));
+    QVERIFY(silent.front()->closedBy(2000));
+    for (size_t i = 1; i < silent.size(); ++i)
+        QVERIFY(!silent[i]->closedBy(0));
+}
+
+void TestNetwork::declaredBodiesReserved()
+{
+    ServiceFixture service;
+    QVERIFY2(service.start({"--memory-mb", "2", "--memory-per-address-mb", "1"}), qPrintable(service.log()));
+    const int port = service.port();
+    auto head = [](qint64 length) {
+        return "POST " + kDataPath + " HTTP/1.1\r\nContent-Type: application/soap+xml\r\nContent-Length: " +
+               QByteArray::number(length) + "\r\n\r\n";
+    };
+    // Heads first, bodies never: what is declared is what counts.
+    auto a1 = std::make_unique<Peer>(port, "127.0.0.41"), a2 = std::make_unique<Peer>(port, "127.0.0.41"),
+         b = std::make_unique<Peer>(port, "127.0.0.42"), c = std::make_unique<Peer>(port, "127.0.0.43");
+    QVERIFY(a1->send(head(1024 * 1024)));
+    QTest::qWait(100);
+    QVERIFY(a2->send(head(900 * 1024)));
+    QVERIFY2(a2->reply(3000).status.contains(" 503 "), "over the address's budget");
+    QVERIFY(b->send(head(1024 * 1024)));
+    QTest::qWait(100);
+    QVERIFY(c->send(head(900 * 1024)));
+    QVERIFY2(c->reply(3000).status.contains(" 503 "), "over the whole budget");
+    // Small requests keep being served, though the budget is spent to the last byte.
+    Peer small(port, "127.0.0.44");
+    QVERIFY(small.send(post(kAsk)));
+    QVERIFY(small.reply().status.contains(" 200 "));
+    // A dropped request gives its reservation back: a large one fits again.
+    b.reset();
+    QTest::qWait(300);
+    const QByteArray large = envelope12("VerificaUser", "<Utilizador>ninguem</Utilizador><!--" +
+                                                            QByteArray(800 * 1024, 'x') + "-->");
+    Peer again(port, "127.0.0.43");
+    QVERIFY(again.send(post(large)));
+    const auto r = again.reply();
+    QVERIFY2(r.status.contains(" 200 "), r.status);
+}
+
+void TestNetwork::expectContinueAnswered()
+{
+    Peer p(m_service.port());
+    const QByteArray request = post(kAsk, "Expect: 100-continue\r\n");
+    const qsizetype split = request.indexOf("\r\n\r\n") + 4;
+    QVERIFY(p.send(request.left(split)));
+    QVERIFY(p.read(3000, 25).startsWith("HTTP/1.1 100 Continue\r\n\r\n"));
+    QVERIFY(p.send(request.mid(split)));
+    const auto r = p.reply();
+    QVERIFY2(r.status.contains(" 200 "), r.status);
+    QVERIFY(!r.body.contains("HTTP/1.1"));
+}
+
+void TestNetwork::oneReadingOfMime_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("refusal");
+    // The first part is harmless; the part that `start` names would log in as "admin" with a
+    // NUL cut away, through forty attributes.
+    QByteArray attrs;
+    for (int i = 0; i < 40; ++i)
+        attrs += " a" + QByteArray::number(i) + "='1'";
+    const QByteArray harmless = envelope12("VerificaUser", "<Utilizador>ninguem</Utilizador>");
+    const QByteArray hostile =
+        envelope12("login", "<Utilizador" + attrs + ">admin&#0;zzz</Utilizador><password>x</password>");
+    auto mime = [&](const QByteArray &type, const QByteArray &path) {
+        const QByteArray body =
+            "--b1\r\nContent-Type: application/soap+xml\r\nContent-ID: <one>\r\n\r\n" + harmless +
+            "\r\n--b1\r\nContent-Type: application/soap+xml\r\nContent-ID: <two>\r\n\r\n" + hostile +
+            "\r\n--b1--\r\n";
+        return post(body, {}, "1.1", path, type);
+    };
+    QTest::newRow("start names the second part")
+        << mime("multipart/related; type=\"application/soap+xml\"; boundary=b1; start=\"<two>\"", kFilePath)
+        << "início";
+    QTest::newRow("boundary with a quoted separator")
+        << mime("multipart/related; boundary=\"b1;x\"", kFilePath) << "leitura";
+    QTest::newRow("MIME on the data interface")
+        << mime("multipart/related; type=\"application/soap+xml\"; boundary=b1; start=\"<one>\"", kDataPath)
+        << "MIME";
+}
+
+void TestNetwork::oneReadingOfMime()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, refusal);
+    Peer p(m_service.port());
+    QVERIFY(p.send(request));
+    const auto r = p.reply();
+    QVERIFY2(r.status.contains(" 400 "), r.status);
+    QVERIFY2(replyText(r.body).contains(refusal), qPrintable(replyText(r.body)));
+}
+
+void TestNetwork::repliesLeaveTheWorkers()
+{
+    // An entity with a 10 MB document, logged in from 127.0.0.1.
+    const QString nif = "520000001";
+    QCOMPARE(GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade", "geral@exemplo.pt", "912345678", "S", ""),
+             QString());
+    const auto login =
+        fields(GetIOrvelaData()->login(nif, encodePassword(m_service.lastTemporaryPassword())));
+    QCOMPARE(login["flag"], QString("0"));
+    QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
+    QCOMPARE(GetIOrvelaData()->InserirTabela(entityS(nif)), QString());
+    const QByteArray document(10 * 1024 * 1024, 'd');
+    QVERIFY(SoapClient().upload("grande.pdf", nif, "T001", document));
+    QCOMPARE(GetIOrvelaData()->InserirTabela(client_statements::document(nif, "T001", 0, "grande.pdf")),
+             QString());
+    QCOMPARE(GetIOrvelaData()->Submeter(nif, nif).left(9), nif);
+    const QByteArray download =
+        post("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><fs:DownloadFile "
+             "xmlns:fs=\"urn:OrvelaIntf-IOrvela\"><afilename>grande.pdf</afilename><NIF>" +
+                 nif.toUtf8() + "</NIF><Tipo>T001</Tipo></fs:DownloadFile></s:Body></s:Envelope>",
+             {}, "1.1", kFilePath, "text/xml; charset=utf-8");
+
+    // Nine downloads that are never read, as many as the workers and one more.
+    std::vector<std::unique_ptr<Peer>> readers;
+    for (int i = 0; i < 9; ++i) {
+        readers.push_back(std::make_unique<Peer>(m_service.port(), "127.0.0.1", 4096));
+        QVERIFY(readers.back()->send(download));
+    }
+    QTest::qWait(1500);
+    // The workers are free for everybody else.
+    Peer other(m_service.port(), "127.0.0.51");
+    QVERIFY(other.send(post(kAsk)));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(other.reply(10000).status.contains(" 200 "));
+    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    // At most half as many large replies as workers wait for one address; the rest are refused.
+    int started = 0, refused = 0;
+    for (auto &r : readers) {
+        const QByteArray first = r->read(2000, 12);
+        started += first.startsWith("HTTP/1.1 200") ? 1 : 0;
+        refused += first.startsWith("HTTP/1.1 503") ? 1 : 0;
+    }
+    QCOMPARE(started, 4);
+    QCOMPARE(refused, 5);
+    // Readers that stay below the minimum rate are dropped.
+    for (auto &r : readers)
+        QVERIFY(r->closedBy(20000));
+    // A reader that reads gets the whole document on a kept connection, twice.
+    Peer reader(m_service.port());
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(reader.send(download));
+        const auto r = reader.reply(30000);
+        QVERIFY2(r.status.contains(" 200 "), r.status);
+        QVERIFY(r.body.contains(document.left(4096)));
+        QVERIFY(r.body.size() > document.size());
+    }
+}
+
+void TestNetwork::trustedProxyOnly()
+{
+    // An administrator's operations are open to loopback only: a front server on loopback
+    // that names an outside client must not open them, and anyone else's header is ignored.
+    ServiceFixture service;
+    QVERIFY2(service.start({"--trusted-proxy", "127.0.0.60/31"}), qPrintable(service.log()));
+    QVERIFY(service.addUser("chefe", "senha-do-chefe", 3));
+    auto call = [&](const char *from, const QByteArray &headers, const QByteArray &operation,
+                    const QByteArray &params) {
+        Peer p(service.port(), from);
+        p.send(post(envelope12(operation, params), headers));
+        return replyText(p.reply().body);
+    };
+    // Logs in as the administrator, then creates an account: empty when allowed.
+    auto create = [&](const char *from, const QByteArray &name, const QByteArray &headers) {
+        const QString login = call(from, headers, "login",
+                                   "<Utilizador>chefe</Utilizador><password>" +
+                                       encodePassword("senha-do-chefe").toUtf8() + "</password>");
+        if (fields(login)["flag"] != "3") return "no log-in: " + login;
+        return call(from, headers, "Crialogin",
+                    "<NIF>1</NIF><Utilizador>" + name +
+                        "</Utilizador><password>123</password><Tipo>2</Tipo>");
+    };
+    const QByteArray outside = "X-Forwarded-For: 10.9.9.9, 198.51.100.7\r\nX-Forwarded-Proto: https\r\n";
+    QVERIFY(!create("127.0.0.61", "pelo_proxy", outside).isEmpty());
+    QCOMPARE(create("127.0.0.62", "sem_proxy", outside), QString());
+    QCOMPARE(create("127.0.0.61", "proxy_local", "X-Forwarded-For: 127.0.0.9\r\n"), QString());
+    // The session cookie is marked Secure only when the trusted front server says TLS; the
+    // header, going out with the reply, shows that the workers' extra headers still do.
+    auto loginHead = [&](const char *from) {
+        Peer p(service.port(), from);
+        p.send(post(envelope12("login", "<Utilizador>chefe</Utilizador><password>" +
+                                            encodePassword("senha-do-chefe").toUtf8() + "</password>"),
+                    outside));
+        return p.reply().head;
+    };
+    const QByteArray viaProxy = loginHead("127.0.0.61"), direct = loginHead("127.0.0.62");
+    QVERIFY2(viaProxy.contains("Set-Cookie: ") && viaProxy.contains("; Secure"), viaProxy);
+    QVERIFY2(direct.contains("Set-Cookie: ") && !direct.contains("; Secure"), direct);
+    // A forwarded address that is none is refused, not taken as the front server's own.
+    Peer garbled(service.port(), "127.0.0.61");
+    QVERIFY(garbled.send(post(kAsk, "X-Forwarded-For: 198.51.100.7, unknown\r\n")));
+    QVERIFY(garbled.reply().status.contains(" 400 "));
+    const QString log = service.log();
+    QVERIFY2(log.contains("198.51.100.7 IOrvelaData.Crialogin"), qPrintable(log));
+    QVERIFY2(log.contains("127.0.0.62 IOrvelaData.Crialogin"), qPrintable(log));
+    QVERIFY2(log.contains("127.0.0.9 IOrvelaData.Crialogin"), qPrintable(log));
+    QVERIFY(!log.contains("10.9.9.9"));
+}
+
+void TestNetwork::parsingTimeBounded()
+{
+    ServiceFixture service;
+    QVERIFY2(service.start({"--max-parse-ms", "1"}), qPrintable(service.log()));
+    const QByteArray big = envelope12("VerificaUser", "<Utilizador>ninguem</Utilizador><!--" +
+                                                          QByteArray(15 * 1024 * 1024, 'x') + "-->");
+    Peer p(service.port());
+    QVERIFY(p.send(post(big)));
+    const auto r = p.reply(20000);
+    QVERIFY2(r.status.contains(" 400 "), r.status);
+    QVERIFY2(replyText(r.body).contains("tempo"), qPrintable(replyText(r.body)));
+}
+
+void TestNetwork::strayPartFilesAndLogRotation()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    QVERIFY(QDir().mkpath(data + "/files/520000002/T001"));
+    QVERIFY(QDir().mkpath(data + "/outbox"));
+    const QStringList stray = {data + "/files/520000002/T001/.a.pdf.0123456789ab.part",
+                               data + "/outbox/.m.eml.abcdef012345.part"};
+    const QStringList kept = {data + "/files/520000002/T001/notas.part",
+                              data + "/files/520000002/T001/.a.pdf.0123.part"};
+    for (const QString &f : stray + kept) {
+        QFile file(f);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    const QString log = dir.filePath("service.log");
+    QProcess service;
+    service.start(ServiceFixture::serviceBinary(),
+                  {"--listen", "127.0.0.1:0", "--data", data, "--log", log, "--log-max-mb", "0.004"});
+    QVERIFY(service.waitForStarted(10000));
+    int port = 0;
+    QElapsedTimer t;
+    t.start();
+    while (port == 0 && t.elapsed() < 15000) {
+        QFile f(log);
+        f.open(QIODevice::ReadOnly);
+        const auto m =
+            QRegularExpression("a escutar em 127.0.0.1:(\\d+)").match(QString::fromUtf8(f.readAll()));
+        if (m.hasMatch()) port = m.captured(1).toInt();
+        QTest::qWait(20);
+    }
+    QVERIFY(port != 0);
+    for (const QString &f : stray)
+        QVERIFY2(!QFile::exists(f), qPrintable(f));
+    for (const QString &f : kept)
+        QVERIFY2(QFile::exists(f), qPrintable(f));
+    // About 100 bytes a request: 200 requests rotate a 4 KiB log several times over.
+    Peer p(port);
+    for (int i = 0; i < 200; ++i) {
+        QVERIFY(p.send(post(kAsk)));
+        QVERIFY(p.reply().status.contains(" 200 "));
+    }
+    service.terminate();
+    QVERIFY(service.waitForFinished(5000));
+    QVERIFY(QFile::exists(log + ".1"));
+    QVERIFY(!QFile::exists(log + ".2"));
+    QVERIFY2(QFileInfo(log).size() <= 4096 + 300, qPrintable(QString::number(QFileInfo(log).size())));
+    QVERIFY(QFileInfo(log + ".1").size() <= 4096 + 300);
+    QVERIFY(QFileInfo(log + ".1").size() >= 4096);
+}
+
+QTEST_GUILESS_MAIN(TestNetwork)
+#include "tst_network.moc"
