@@ -163,19 +163,6 @@ private:
     QByteArray m_pending;
 };
 
-QString replyText(const QByteArray &body)
-{
-    QDomDocument doc;
-    doc.setContent(body, true);
-    for (const char *name : {"Text", "faultstring", "return"}) {
-        const QDomNodeList l = doc.elementsByTagNameNS("*", name);
-        if (!l.isEmpty()) return l.at(0).toElement().text();
-        const QDomNodeList plain = doc.elementsByTagName(name);
-        if (!plain.isEmpty()) return plain.at(0).toElement().text();
-    }
-    return {};
-}
-
 } // namespace
 
 class TestNetwork : public QObject

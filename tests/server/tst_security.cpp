@@ -33,18 +33,7 @@ struct Reply
 {
     QByteArray status, head, body;
     // The result of an ordinary reply, or the text of a fault.
-    QString text() const
-    {
-        QDomDocument doc;
-        doc.setContent(body, true);
-        for (const char *name : {"Text", "faultstring", "return"}) {
-            const QDomNodeList l = doc.elementsByTagNameNS("*", name);
-            if (!l.isEmpty()) return l.at(0).toElement().text();
-            const QDomNodeList plain = doc.elementsByTagName(name);
-            if (!plain.isEmpty()) return plain.at(0).toElement().text();
-        }
-        return {};
-    }
+    QString text() const { return replyText(body); }
     bool fault() const { return body.contains("Fault>"); }
     QByteArray setCookie() const
     {

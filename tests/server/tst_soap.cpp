@@ -115,20 +115,6 @@ QByteArray uploadRequest(const QByteArray &operation, const QByteArray &params, 
            operation + "\"\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-// The fault text of a reply, or the result of an ordinary one.
-QString replyText(const QByteArray &body)
-{
-    QDomDocument doc;
-    doc.setContent(body, true);
-    for (const char *name : {"Text", "faultstring", "return"}) {
-        const QDomNodeList l = doc.elementsByTagNameNS("*", name);
-        if (!l.isEmpty()) return l.at(0).toElement().text();
-        const QDomNodeList plain = doc.elementsByTagName(name);
-        if (!plain.isEmpty()) return plain.at(0).toElement().text();
-    }
-    return {};
-}
-
 QByteArray envelope12(const QByteArray &operation, const QByteArray &params)
 {
     return "<?xml version=\"1.0\"?><e:Envelope "
