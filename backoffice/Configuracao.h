@@ -50,7 +50,10 @@ ArgumentosConfiguracao argumentosConfiguracao(const ValoresConfiguracao &valores
 // shows nothing, marked as kept by this text, and the empty text it sends keeps the stored one.
 // A reply that carries it fills the edit as any other value.
 inline const char *const kElementoSenhaCorreio = "smtp_password";
-inline const QString kSenhaCorreioGuardada = QStringLiteral("Guardada no serviço (escreva para alterar)");
+// Short enough for the edit; the tooltip says the rest.
+inline const QString kSenhaCorreioGuardada = QStringLiteral("Sem alteração");
+inline const QString kSenhaCorreioDica =
+    QStringLiteral("O serviço não mostra a senha guardada. Escreva uma nova para a alterar; vazia, mantém-se.");
 
 // The maintenance account: its session gets the statement edit and the database backup.
 // Nine digits that the NIF check refuses: never a taxpayer's number, so an administrator

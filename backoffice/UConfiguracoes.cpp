@@ -160,6 +160,7 @@ void TFConfiguracoes::FormShow()
     for (auto it = v.cbegin(); it != v.cend(); ++it)
         m_edits.value(it.key())->setText(it.value());
     Esmtp_password->setPlaceholderText(senhaNaResposta ? QString() : kSenhaCorreioGuardada);
+    Esmtp_password->setToolTip(senhaNaResposta ? QString() : kSenhaCorreioDica);
     if (!senhaNaResposta) AMostraSenha->setChecked(false);
 }
 
