@@ -52,8 +52,8 @@ ArgumentosConfiguracao argumentosConfiguracao(const ValoresConfiguracao &valores
 inline const char *const kElementoSenhaCorreio = "smtp_password";
 // Short enough for the edit; the tooltip says the rest.
 inline const QString kSenhaCorreioGuardada = QStringLiteral("Sem alteração");
-inline const QString kSenhaCorreioDica =
-    QStringLiteral("O serviço não mostra a senha guardada. Escreva uma nova para a alterar; vazia, mantém-se.");
+inline const QString kSenhaCorreioDica = QStringLiteral(
+    "O serviço não mostra a senha guardada. Escreva uma nova para a alterar; vazia, mantém-se.");
 
 // The maintenance account: its session gets the statement edit and the database backup.
 // Nine digits that the NIF check refuses: never a taxpayer's number, so an administrator
