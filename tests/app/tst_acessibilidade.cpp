@@ -631,11 +631,22 @@ void TstAcessibilidade::dialogosEnterEEscape()
     w->FFerramentas->BSair->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w->FFerramentas->BSair, Qt::Key_Return);
     QCOMPARE(sair.count(), 1);
+    QTRY_VERIFY(!w->FFerramentas->isVisible());
     QSignalSpy fecha(w->BFechaPainelLog, &QPushButton::clicked);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     w->setAlturaPainelErros(200);
+    QTRY_VERIFY(w->BFechaPainelLog->isVisible() && w->BFechaPainelLog->isEnabled());
     w->BFechaPainelLog->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(w->BFechaPainelLog->hasFocus());
     QTest::keyClick(w->BFechaPainelLog, Qt::Key_Return);
-    QCOMPARE(fecha.count(), 1);
+    QVERIFY2(fecha.count() == 1,
+             qPrintable(QStringLiteral("modal %1, focus %2")
+                            .arg(QApplication::activeModalWidget()
+                                     ? QApplication::activeModalWidget()->objectName()
+                                     : QStringLiteral("-"),
+                                 QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                             : QStringLiteral("-"))));
 }
 
 // A whole application of type N with the keyboard alone: Tab, typing, Space, Ctrl+Tab, the
