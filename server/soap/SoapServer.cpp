@@ -317,7 +317,6 @@ public:
         m_soap->fclosesocket = [](struct soap *, SOAP_SOCKET) { return int(SOAP_OK); };
         m_soap->fshutdownsocket = [](struct soap *, SOAP_SOCKET, int) { return int(SOAP_OK); };
         m_soap->fpoll = [](struct soap *) { return int(SOAP_OK); }; // the peer is not its business
-        g_parseHeader = m_soap->fparsehdr;
     }
     ~Worker()
     {
@@ -1071,6 +1070,8 @@ int SoapServer::run()
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     struct soap *master = soap_new1(SOAP_C_UTFSTRING);
     applyLimits(master);
+    // Set before any worker runs: the workers only read it.
+    g_parseHeader = master->fparsehdr;
     const int threads = std::max(1, m_options.threads);
     Jobs jobs;
     Results results;
