@@ -9,7 +9,6 @@
 #include "ServiceFixture.h"
 #include "SoapClient.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -386,10 +385,8 @@ void TestNetwork::repliesLeaveTheWorkers()
                  nif.toUtf8() + "</NIF><Tipo>T001</Tipo></fs:DownloadFile></s:Body></s:Envelope>",
              {}, "1.1", kFilePath, "text/xml; charset=utf-8");
 
-    // Nine downloads, as many as the workers and one more, read slowly: a few KB a turn keeps
-    // each above the service's minimum rate, so none is dropped meanwhile, though the whole
-    // document takes a reader a minute at least. A worker logs its request once it has handed
-    // the reply on.
+    // Nine downloads that are never read, as many as the workers and one more. A worker logs
+    // its request once it has handed the reply on.
     const auto downloads = [&] { return m_service.log().count(QStringLiteral("IOrvela.DownloadFile ok")); };
     const qsizetype downloadsBefore = downloads();
     std::vector<std::unique_ptr<Peer>> readers;
@@ -397,36 +394,26 @@ void TestNetwork::repliesLeaveTheWorkers()
         readers.push_back(std::make_unique<Peer>(m_service.port(), "127.0.0.1", 4096));
         QVERIFY(readers.back()->send(download));
     }
-    std::vector<QByteArray> got(readers.size());
-    auto readALittle = [&] {
-        for (size_t i = 0; i < readers.size(); ++i)
-            got[i] += readers[i]->read(1, 4096);
-    };
-    QDeadlineTimer limit(120000);
-    while (downloads() < downloadsBefore + 9 && !limit.hasExpired()) {
-        readALittle();
-        QTest::qWait(20); // the pace of a slow reader
-    }
-    QCOMPARE(downloads(), downloadsBefore + 9);
-    // The workers are free for everybody else while every download is still under way: a
-    // worker that sent one itself would be free only once its reader had it all.
+    QTRY_VERIFY_WITH_TIMEOUT(downloads() > downloadsBefore, 60000);
+    // The workers are free for everybody else while the downloads wait for their readers: a
+    // worker that sent one itself would be free only once its reader was dropped for reading
+    // too slowly (seconds after its reply began).
     Peer other(m_service.port(), "127.0.0.51");
     QVERIFY(other.send(post(kAsk)));
-    Peer::Reply answer;
-    while (answer.status.isEmpty() && !limit.hasExpired()) {
-        answer = other.reply(20); // also the slow readers' pace
-        readALittle();
-    }
-    QVERIFY2(answer.status.contains(" 200 "), answer.status);
+    QVERIFY(other.reply(30000).status.contains(" 200 "));
+    std::vector<bool> openWhenOtherServed;
+    for (auto &r : readers)
+        openWhenOtherServed.push_back(!r->closedBy(0));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads(), downloadsBefore + 9, 60000);
     // At most half as many large replies as workers wait for one address; the rest are refused.
     int started = 0, refused = 0;
     for (size_t i = 0; i < readers.size(); ++i) {
-        if (got[i].startsWith("HTTP/1.1 200")) {
+        const QByteArray first = readers[i]->read(10000, 12);
+        if (first.startsWith("HTTP/1.1 200")) {
             ++started;
-            QVERIFY2(!readers[i]->closedBy(0), "a download was dropped though read fast enough");
-            QVERIFY2(got[i].size() < document.size(), "a download was whole before another call was served");
+            QVERIFY2(openWhenOtherServed[i], "a download held a worker until its reader was dropped");
         }
-        refused += got[i].startsWith("HTTP/1.1 503") ? 1 : 0;
+        refused += first.startsWith("HTTP/1.1 503") ? 1 : 0;
     }
     QCOMPARE(started, 4);
     QCOMPARE(refused, 5);
