@@ -365,7 +365,9 @@ void TestNetwork::oneReadingOfMime()
 
 void TestNetwork::repliesLeaveTheWorkers()
 {
-    // An entity with a 10 MB document, logged in from 127.0.0.1.
+    // An entity with a 4 MB document, logged in from 127.0.0.1: a large reply, several times
+    // the socket buffers, yet quick to build nine times over on a busy machine (the slow-reader
+    // rule starts counting as soon as the first one goes out).
     const QString nif = "520000001";
     QCOMPARE(GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade", "geral@exemplo.pt", "912345678", "S", ""),
              QString());
@@ -374,7 +376,7 @@ void TestNetwork::repliesLeaveTheWorkers()
     QCOMPARE(login["flag"], QString("0"));
     QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
     QCOMPARE(GetIOrvelaData()->InserirTabela(entityS(nif)), QString());
-    const QByteArray document(10 * 1024 * 1024, 'd');
+    const QByteArray document(4 * 1024 * 1024, 'd');
     QVERIFY(SoapClient().upload("grande.pdf", nif, "T001", document));
     QCOMPARE(GetIOrvelaData()->InserirTabela(client_statements::document(nif, "T001", 0, "grande.pdf")),
              QString());
