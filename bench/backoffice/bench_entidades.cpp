@@ -100,17 +100,22 @@ int main(int argc, char *argv[])
     const ProgramaTeste programa{QString()};
     ServiceFixture servico;
     if (!servico.start({QStringLiteral("--maintenance")}) || !servico.writeClientConfig(programa.path()) ||
-        !servico.addUser(QStringLiteral("balcao"), QStringLiteral("balcao-senha"), 2)) {
+        !servico.addUser(QStringLiteral("balcao"), QStringLiteral("balcao-senha"), 2) ||
+        !servico.addUser(QStringLiteral("chefe"), QStringLiteral("chefe-senha"), 3)) {
         std::fprintf(stderr, "orvela-service did not start\n");
         return 1;
     }
-    // The list needs a back-office session from this address.
-    if (GetIOrvelaData()
-            ->login(QStringLiteral("balcao"), codificaSenha(QStringLiteral("balcao-senha")))
-            .isEmpty()) {
-        std::fprintf(stderr, "log-in refused\n");
-        return 1;
-    }
+    // The database tool is an administrator's; the list, measured, is the back office's.
+    auto entra = [](const char *utilizador, const char *senha) {
+        if (GetIOrvelaData()
+                ->login(QString::fromLatin1(utilizador), codificaSenha(QString::fromLatin1(senha)))
+                .isEmpty()) {
+            std::fprintf(stderr, "log-in of %s refused\n", utilizador);
+            return false;
+        }
+        return true;
+    };
+    if (!entra("chefe", "chefe-senha")) return 1;
     const QString erro = GetIOrvelaData()->QryDados(
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                        "INSERT INTO Entidades (NIF, Designacao, NomeRegisto, EmailRegisto, DataRegisto, "
@@ -123,6 +128,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(erro));
         return 1;
     }
+    if (!entra("balcao", "balcao-senha")) return 1;
     QStringList chaves{QString()};
     for (int i = 0; i < kEntidades; ++i)
         chaves << QString::number(500000000 + 13 * i);

@@ -719,9 +719,13 @@ private:
     {
         auto waiting = [](const Conn &c) { return c.state == Conn::Head && c.headLength == 0; };
         auto evictOldest = [&](auto &&eligible) {
+            // The table is unordered and a busy round accepts many in one millisecond: ties go
+            // to the lowest id, the first accepted, so that the choice never depends on hashing.
             Conn *oldest = nullptr;
             for (auto &[id, c] : m_conns)
-                if (eligible(c) && (!oldest || c.sinceMs < oldest->sinceMs)) oldest = &c;
+                if (eligible(c) && (!oldest || c.sinceMs < oldest->sinceMs ||
+                                    (c.sinceMs == oldest->sinceMs && c.id < oldest->id)))
+                    oldest = &c;
             if (!oldest) return false;
             ++m_refusals[oldest->socketAddress + " - ligação fechada para dar lugar a outra"];
             drop(*oldest, nullptr, {});

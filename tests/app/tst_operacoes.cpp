@@ -13,11 +13,13 @@
 #include "UVestralOrvela.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 class TstOperacoes : public QObject
@@ -109,8 +111,8 @@ void TstOperacoes::callWaitsOffTheWindowThread()
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
 
-    int batidas = 0;
-    bool cursorOcupado = false;
+    std::atomic<int> batidas{0};
+    std::atomic<bool> cursorOcupado{false};
     QTimer relogio;
     relogio.setInterval(10);
     connect(&relogio, &QTimer::timeout, this, [&] {
@@ -123,7 +125,11 @@ void TstOperacoes::callWaitsOffTheWindowThread()
     QThread *onde = nullptr;
     runCall([&] {
         onde = QThread::currentThread();
-        QThread::msleep(300);
+        // The call ends once the window's thread has gone on with its events meanwhile; one that
+        // waited for the call would keep it here until the bound.
+        QDeadlineTimer limite(30'000);
+        while ((batidas < 3 || !cursorOcupado) && !limite.hasExpired())
+            QThread::msleep(5);
     });
     QVERIFY(onde && onde != QThread::currentThread());
     QVERIFY2(batidas >= 3, "the window's thread must keep processing events");

@@ -16,6 +16,7 @@
 #include "SoapTransport.h"
 #include "UEntidades.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QStandardPaths>
 #include <QtTest>
@@ -60,9 +61,9 @@ private slots:
     void cookieSentAfterLogInAndForgottenAtEndOfSession();
 
 private:
-    void writeIni(const QString &extraCa);
+    void writeIni(const QString &extraCa, const NginxFront *front = nullptr);
     // nginx logs a request once its reply is out: wait until `requests` are in the log.
-    NginxFront::Traffic trafficOf(int requests) const;
+    NginxFront::Traffic trafficOf(int requests, const NginxFront *front = nullptr) const;
 
     std::unique_ptr<ProgramaTeste> m_programa;
     ServiceFixture m_servico;
@@ -70,20 +71,22 @@ private:
     QTemporaryDir m_pasta;
 };
 
-void TstNginx::writeIni(const QString &extraCa)
+void TstNginx::writeIni(const QString &extraCa, const NginxFront *front)
 {
-    QFile ini(QDir(m_programa->path()).filePath(QStringLiteral("Orvela.ini")));
+    QFile ini(QDir(programFolder()).filePath(QStringLiteral("Orvela.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[endpoints]\nlocal=" + m_nginx.baseUrl().toUtf8() + "\n");
+    ini.write("[endpoints]\nlocal=" + (front ? front : &m_nginx)->baseUrl().toUtf8() + "\n");
     if (!extraCa.isEmpty()) ini.write("[tls]\nextra_ca=" + extraCa.toUtf8() + "\n");
 }
 
-NginxFront::Traffic TstNginx::trafficOf(int requests) const
+NginxFront::Traffic TstNginx::trafficOf(int requests, const NginxFront *front) const
 {
-    NginxFront::Traffic t = m_nginx.traffic();
-    for (int i = 0; i < 100 && t.requests < requests; ++i) {
+    if (!front) front = &m_nginx;
+    NginxFront::Traffic t = front->traffic();
+    QDeadlineTimer deadline(20'000);
+    while (t.requests < requests && !deadline.hasExpired()) {
         QTest::qWait(20);
-        t = m_nginx.traffic();
+        t = front->traffic();
     }
     return t;
 }
@@ -182,14 +185,19 @@ void TstNginx::wholeRoadThroughNginxWithTls()
 
 void TstNginx::tlsSessionResumedOnReconnect()
 {
-    setKeptConnectionIdleMs(100);
+    // A front of its own, whose log holds this test's requests only.
+    NginxFront frente;
+    QVERIFY2(frente.start(m_servico.port()), qPrintable(frente.error()));
+    writeIni(frente.caFile(), &frente);
     GetIOrvelaData()->VerificaUser(QStringLiteral("alguem"));
-    QTest::qWait(400); // the kept connection is closed meanwhile
+    closeKeptConnections(); // as the idle watch does: the next call connects again
     const TransportCounters antes = transportCounters();
-    const NginxFront::Traffic nginxAntes = m_nginx.traffic();
     GetIOrvelaData()->VerificaUser(QStringLiteral("alguem"));
     QCOMPARE(transportCounters().connections, antes.connections + 1);
-    QCOMPARE(trafficOf(nginxAntes.requests + 1).tlsResumed, nginxAntes.tlsResumed + 1);
+    const NginxFront::Traffic t = trafficOf(2, &frente);
+    QCOMPARE(t.requests, 2);
+    QCOMPARE(t.connections, 2);
+    QCOMPARE(t.tlsResumed, 1);
     QCOMPARE(transportCounters().tlsResumed, antes.tlsResumed + 1);
 }
 
@@ -203,9 +211,10 @@ void TstNginx::certificateThatDoesNotCheckIsRefused_data()
 void TstNginx::certificateThatDoesNotCheckIsRefused()
 {
     QFETCH(bool, outraCa);
-    writeIni(outraCa ? m_nginx.otherCaFile() : QString());
-    QTest::qWait(200); // what came before is in the log
-    const int pedidos = m_nginx.traffic().requests;
+    // A front of its own, whose log holds this test's requests only.
+    NginxFront frente;
+    QVERIFY2(frente.start(m_servico.port()), qPrintable(frente.error()));
+    writeIni(outraCa ? m_nginx.otherCaFile() : QString(), &frente);
     try {
         GetIOrvelaData()->VerificaUser(QStringLiteral("alguem"));
         QFAIL("a certificate that does not check was accepted");
@@ -213,17 +222,22 @@ void TstNginx::certificateThatDoesNotCheckIsRefused()
         QVERIFY2(e.text().startsWith(QStringLiteral("O certificado do serviço localhost não foi aceite")),
                  qPrintable(e.text()));
     }
-    QTest::qWait(200);
-    QCOMPARE(m_nginx.traffic().requests, pedidos); // nothing was sent
-    // The right CA again: calls go through.
-    writeIni(m_nginx.caFile());
+    // The right CA again: calls go through. One worker logs requests in the order they end,
+    // so anything the refused call had sent would be in the log before this one.
+    writeIni(frente.caFile(), &frente);
     QCOMPARE(GetIOrvelaData()->VerificaUser(QStringLiteral("alguem")), QString());
+    QCOMPARE(trafficOf(1, &frente).requests, 1); // nothing was sent before
 }
 
 void TstNginx::cookieSentAfterLogInAndForgottenAtEndOfSession()
 {
+    // A scripted service behind a front of its own: what the service sees is what went
+    // through nginx both ways.
     ServicoScriptado servico;
     servico.servidor.setKeepAlive(true);
+    NginxFront frente;
+    QVERIFY2(frente.start(servico.servidor.port()), qPrintable(frente.error()));
+    writeIni(frente.caFile(), &frente);
     const QByteArray conta =
         "&lt;r&gt;&lt;utilizador&gt;501234567&lt;/utilizador&gt;&lt;password&gt;1&lt;/"
         "password&gt;&lt;flag&gt;1&lt;/flag&gt;&lt;nif&gt;501234567&lt;/nif&gt;&lt;/r&gt;";
@@ -247,6 +261,7 @@ void TstNginx::cookieSentAfterLogInAndForgottenAtEndOfSession()
     servico.servidor.reply(dataReply("VerificaUser", ""));
     GetIOrvelaData()->VerificaUser(QStringLiteral("alguem"));
     QCOMPARE(servico.servidor.lastRequest().header("cookie"), QByteArray());
+    QCOMPARE(servico.servidor.lastRequest().header("x-forwarded-proto"), QByteArray("https"));
 }
 
 QTEST_MAIN(TstNginx)

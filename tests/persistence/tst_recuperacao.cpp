@@ -7,6 +7,7 @@
 #include "Recuperacao.h"
 #include "SaveStateHelper.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -290,7 +291,9 @@ void TestRecuperacao::copyOlderThanCleanEndNotOffered()
     QVERIFY(w->recuperacao()->gravaAgora());
     const QString copia = RecuperacaoFormulario::ficheiroCopia();
     const QByteArray antiga = le(copia);
-    QTest::qWait(5); // the clean end comes strictly later
+    // The clean end comes strictly later: past the millisecond in which the copy was made.
+    const QDateTime copiada = QDateTime::currentDateTimeUtc();
+    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > copiada);
     w->recuperacao()->fimLimpo();
     QVERIFY(!QFileInfo::exists(copia));
     QVERIFY(escreve(copia, antiga));

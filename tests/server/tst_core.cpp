@@ -200,10 +200,9 @@ QString TestCore::registerEntity(OrvelaService &s, const QString &nif, const QSt
 void TestCore::passwordEncoding()
 {
     QCOMPARE(encodePassword(""), QString());
-    QCOMPARE(encodePassword("A"), QString::number(65 * kMultiplicadorSenha + kAdicaoSenha));
-    QCOMPARE(encodePassword(QString::fromUtf8("aé")),
-             QString::number(97 * kMultiplicadorSenha + kAdicaoSenha) +
-                 QString::number(0xE9 * kMultiplicadorSenha + kAdicaoSenha));
+    // The digits the client sends: 'A' is 65 * 3 + 17, 'a' 97 * 3 + 17, 'é' 233 * 3 + 17.
+    QCOMPARE(encodePassword("A"), QString("212"));
+    QCOMPARE(encodePassword(QString::fromUtf8("aé")), QString("308716"));
     const QString h = hashPassword("123456");
     QVERIFY(!h.contains("123456"));
     QVERIFY(verifyPassword(h, "123456"));

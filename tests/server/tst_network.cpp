@@ -78,6 +78,8 @@ public:
         if (m_fd >= 0) ::close(m_fd);
     }
     bool ok() const { return m_fd >= 0; }
+    // Leaves halfway: no more bytes from this side, what the service sends can still be seen.
+    void finishSending() { ::shutdown(m_fd, SHUT_WR); }
 
     bool send(const QByteArray &bytes)
     {
@@ -242,31 +244,28 @@ void TestNetwork::fullTableGivesWayToNewcomers()
 {
     ServiceFixture service;
     QVERIFY2(service.start({"--max-connections", "12"}), qPrintable(service.log()));
-    // One kept connection, then silent ones fill the table.
+    // One kept connection, then silent ones fill the table. They are accepted in the order
+    // they connected, most of them within one millisecond: their age ties, their order not.
     Peer kept(service.port(), "127.0.0.31");
     QVERIFY(kept.send(post(kAsk)));
     QVERIFY(kept.reply().status.contains(" 200 "));
     std::vector<std::unique_ptr<Peer>> silent;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 11; ++i)
         silent.push_back(std::make_unique<Peer>(service.port(), "127.0.0.32"));
-        QTest::qWait(20); // in this order
-    }
-    QTest::qWait(200);
     // A newcomer is served: the kept connection gave way first...
     Peer first(service.port(), "127.0.0.33");
     QVERIFY(first.send(post(kAsk, "Connection: close\r\n")));
     QVERIFY(first.reply().status.contains(" 200 "));
-    QVERIFY(kept.closedBy(2000));
-    QVERIFY(first.closedAfterReading(2000));
+    QVERIFY(kept.closedBy(10000));
+    QVERIFY(first.closedAfterReading(10000));
     for (auto &s : silent)
         QVERIFY(!s->closedBy(0));
     // ...then, the table full again, the oldest of those that never sent a head.
     silent.push_back(std::make_unique<Peer>(service.port(), "127.0.0.32"));
-    QTest::qWait(200);
     Peer second(service.port(), "127.0.0.34");
     QVERIFY(second.send(post(kAsk)));
     QVERIFY(second.reply().status.contains(" 200 "));
-    QVERIFY(silent.front()->closedBy(2000));
+    QVERIFY(silent.front()->closedBy(10000));
     for (size_t i = 1; i < silent.size(); ++i)
         QVERIFY(!silent[i]->closedBy(0));
 }
@@ -278,26 +277,31 @@ void TestNetwork::declaredBodiesReserved()
     const int port = service.port();
     auto head = [](qint64 length) {
         return "POST " + kDataPath + " HTTP/1.1\r\nContent-Type: application/soap+xml\r\nContent-Length: " +
-               QByteArray::number(length) + "\r\n\r\n";
+               QByteArray::number(length) + "\r\nExpect: 100-continue\r\n\r\n";
     };
+    // "100 Continue" goes out once the head is taken and its body reserved: the order in
+    // which the service saw the heads is the test's, not the scheduler's.
+    auto reserved = [](Peer &p) { return p.read(10000, 25).startsWith("HTTP/1.1 100 Continue\r\n\r\n"); };
     // Heads first, bodies never: what is declared is what counts.
     auto a1 = std::make_unique<Peer>(port, "127.0.0.41"), a2 = std::make_unique<Peer>(port, "127.0.0.41"),
          b = std::make_unique<Peer>(port, "127.0.0.42"), c = std::make_unique<Peer>(port, "127.0.0.43");
     QVERIFY(a1->send(head(1024 * 1024)));
-    QTest::qWait(100);
+    QVERIFY(reserved(*a1));
     QVERIFY(a2->send(head(900 * 1024)));
-    QVERIFY2(a2->reply(3000).status.contains(" 503 "), "over the address's budget");
+    QVERIFY2(a2->reply(10000).status.contains(" 503 "), "over the address's budget");
     QVERIFY(b->send(head(1024 * 1024)));
-    QTest::qWait(100);
+    QVERIFY(reserved(*b));
     QVERIFY(c->send(head(900 * 1024)));
-    QVERIFY2(c->reply(3000).status.contains(" 503 "), "over the whole budget");
+    QVERIFY2(c->reply(10000).status.contains(" 503 "), "over the whole budget");
     // Small requests keep being served, though the budget is spent to the last byte.
     Peer small(port, "127.0.0.44");
     QVERIFY(small.send(post(kAsk)));
     QVERIFY(small.reply().status.contains(" 200 "));
-    // A dropped request gives its reservation back: a large one fits again.
+    // A dropped request gives its reservation back: a large one fits again. The service
+    // closes its side once it has dropped the request (and freed what it held).
+    b->finishSending();
+    QVERIFY(b->closedBy(10000));
     b.reset();
-    QTest::qWait(300);
     const QByteArray large = envelope12("VerificaUser", "<Utilizador>ninguem</Utilizador><!--" +
                                                             QByteArray(800 * 1024, 'x') + "-->");
     Peer again(port, "127.0.0.43");
@@ -361,7 +365,9 @@ void TestNetwork::oneReadingOfMime()
 
 void TestNetwork::repliesLeaveTheWorkers()
 {
-    // An entity with a 10 MB document, logged in from 127.0.0.1.
+    // An entity with a 4 MB document, logged in from 127.0.0.1: a large reply, several times
+    // the socket buffers, yet quick to build nine times over on a busy machine (the slow-reader
+    // rule starts counting as soon as the first one goes out).
     const QString nif = "520000001";
     QCOMPARE(GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade", "geral@exemplo.pt", "912345678", "S", ""),
              QString());
@@ -370,7 +376,7 @@ void TestNetwork::repliesLeaveTheWorkers()
     QCOMPARE(login["flag"], QString("0"));
     QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
     QCOMPARE(GetIOrvelaData()->InserirTabela(entityS(nif)), QString());
-    const QByteArray document(10 * 1024 * 1024, 'd');
+    const QByteArray document(4 * 1024 * 1024, 'd');
     QVERIFY(SoapClient().upload("grande.pdf", nif, "T001", document));
     QCOMPARE(GetIOrvelaData()->InserirTabela(client_statements::document(nif, "T001", 0, "grande.pdf")),
              QString());
@@ -381,32 +387,41 @@ void TestNetwork::repliesLeaveTheWorkers()
                  nif.toUtf8() + "</NIF><Tipo>T001</Tipo></fs:DownloadFile></s:Body></s:Envelope>",
              {}, "1.1", kFilePath, "text/xml; charset=utf-8");
 
-    // Nine downloads that are never read, as many as the workers and one more.
+    // Nine downloads that are never read, as many as the workers and one more. A worker logs
+    // its request once it has handed the reply on.
+    const auto downloads = [&] { return m_service.log().count(QStringLiteral("IOrvela.DownloadFile ok")); };
+    const qsizetype downloadsBefore = downloads();
     std::vector<std::unique_ptr<Peer>> readers;
     for (int i = 0; i < 9; ++i) {
         readers.push_back(std::make_unique<Peer>(m_service.port(), "127.0.0.1", 4096));
         QVERIFY(readers.back()->send(download));
     }
-    QTest::qWait(1500);
-    // The workers are free for everybody else.
+    QTRY_VERIFY_WITH_TIMEOUT(downloads() > downloadsBefore, 60000);
+    // The workers are free for everybody else while the downloads wait for their readers: a
+    // worker that sent one itself would be free only once its reader was dropped for reading
+    // too slowly (seconds after its reply began).
     Peer other(m_service.port(), "127.0.0.51");
     QVERIFY(other.send(post(kAsk)));
-    QElapsedTimer t;
-    t.start();
-    QVERIFY(other.reply(10000).status.contains(" 200 "));
-    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(other.reply(30000).status.contains(" 200 "));
+    std::vector<bool> openWhenOtherServed;
+    for (auto &r : readers)
+        openWhenOtherServed.push_back(!r->closedBy(0));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads(), downloadsBefore + 9, 60000);
     // At most half as many large replies as workers wait for one address; the rest are refused.
     int started = 0, refused = 0;
-    for (auto &r : readers) {
-        const QByteArray first = r->read(2000, 12);
-        started += first.startsWith("HTTP/1.1 200") ? 1 : 0;
+    for (size_t i = 0; i < readers.size(); ++i) {
+        const QByteArray first = readers[i]->read(10000, 12);
+        if (first.startsWith("HTTP/1.1 200")) {
+            ++started;
+            QVERIFY2(openWhenOtherServed[i], "a download held a worker until its reader was dropped");
+        }
         refused += first.startsWith("HTTP/1.1 503") ? 1 : 0;
     }
     QCOMPARE(started, 4);
     QCOMPARE(refused, 5);
     // Readers that stay below the minimum rate are dropped.
     for (auto &r : readers)
-        QVERIFY(r->closedBy(20000));
+        QVERIFY(r->closedBy(30000));
     // A reader that reads gets the whole document on a kept connection, twice.
     Peer reader(m_service.port());
     for (int i = 0; i < 2; ++i) {

@@ -2,6 +2,7 @@
 // logged in as one, a session's cookie carries it to any address, guessing is slowed,
 // registration and recovery are bounded, and mail is not sent in clear.
 #include "ClientStatements.h"
+#include "Database.h"
 #include "Endpoints.h"
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
@@ -16,7 +17,6 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 using orvela::server::encodePassword;
@@ -313,18 +313,27 @@ void TestSecurity::sessionCookie()
 void TestSecurity::cookieOnlyService()
 {
     ServiceFixture only;
-    // Sessions of two seconds, so that their end is seen.
-    QVERIFY2(only.start({"--require-session-cookie", "--session-hours", "0.0006"}), qPrintable(only.log()));
+    // Sessions of an hour, whose end is seen by moving the session's start back in the
+    // service's database rather than by waiting for it.
+    QVERIFY2(only.start({"--require-session-cookie", "--session-hours", "1"}), qPrintable(only.log()));
     QVERIFY(only.addUser("balcao", "senha-balcao", 2));
     const Reply l = login(only.port(), "127.0.0.1", "balcao", "senha-balcao");
     QCOMPARE(fields(l.text())["flag"], QString("2"));
     QVERIFY(
         data(only.port(), "127.0.0.1", "LeEntidadeSeq", param("NIF", "")).text().contains("sessão iniciada"));
-    QVERIFY(!data(only.port(), "127.0.0.2", "LeEntidadeSeq", param("NIF", ""), l.cookie()).fault());
-    QThread::msleep(3100);
-    QVERIFY(data(only.port(), "127.0.0.2", "LeEntidadeSeq", param("NIF", ""), l.cookie())
-                .text()
-                .contains("sessão iniciada"));
+    auto list = [&] { return data(only.port(), "127.0.0.2", "LeEntidadeSeq", param("NIF", ""), l.cookie()); };
+    QVERIFY(!list().fault());
+    auto age = [&](qint64 seconds) {
+        orvela::server::Database db;
+        db.open(only.dataDir() + "/orvela.db");
+        for (const char *table : {"SessoesCookie", "Sessoes"})
+            db.prepare(QString("UPDATE %1 SET Momento = Momento - ?1").arg(table)).bind(seconds).run();
+    };
+    // A minute short of the hour it still counts; a minute past it, no longer.
+    age(3600 - 60);
+    QVERIFY2(!list().fault(), qPrintable(list().text()));
+    age(2 * 60);
+    QVERIFY(list().text().contains("sessão iniciada"));
 }
 
 void TestSecurity::recoveryLocksNobodyOut()
@@ -344,8 +353,11 @@ void TestSecurity::recoveryLocksNobodyOut()
 void TestSecurity::guessingFromOneAddress()
 {
     QVERIFY(entity("502000003", "senha-certa"));
-    for (int i = 0; i < 5; ++i)
+    QElapsedTimer backOff; // starts before the failure that starts the service's back-off
+    for (int i = 0; i < 5; ++i) {
+        if (i == 4) backOff.start();
         QVERIFY(login(port(), "127.0.0.2", "502000003", QString("tentativa%1").arg(i)).text().isEmpty());
+    }
     // In back-off: even the right password is answered as a wrong one, at once.
     QVERIFY(login(port(), "127.0.0.2", "502000003", "senha-certa").text().isEmpty());
     QVERIFY(login(port(), "127.0.0.2", "balcao", "senha-balcao").text().isEmpty());
@@ -354,9 +366,11 @@ void TestSecurity::guessingFromOneAddress()
     QTRY_VERIFY2(m_service.log().contains("espera de 1 s"), qPrintable(m_service.log().right(1500)));
     QVERIFY(!m_service.log().contains("tentativa4"));
     QVERIFY(!m_service.log().contains(encodePassword("tentativa4")));
-    // After the first second, one more try.
-    QThread::msleep(1100);
-    QCOMPARE(fields(login(port(), "127.0.0.2", "502000003", "senha-certa").text())["flag"], QString("1"));
+    // After the first second, one more try, and not before: tries in the back-off are
+    // answered without counting as failures, so the test may ask until it gets in.
+    QTRY_COMPARE_WITH_TIMEOUT(fields(login(port(), "127.0.0.2", "502000003", "senha-certa").text())["flag"],
+                              QString("1"), 20000);
+    QVERIFY2(backOff.elapsed() >= 1000, qPrintable(QString::number(backOff.elapsed())));
 }
 
 void TestSecurity::guessingAtOneAccount()
@@ -493,12 +507,11 @@ void TestSecurity::clientRoadWithCookiesOnly()
              QString());
     const QString temp = encodePassword(only.lastTemporaryPassword());
     QCOMPARE(fields(GetIOrvelaData()->login(nif, temp))["flag"], QString("0"));
+    // A client that stopped carrying the cookie is refused from here on ("sessão iniciada").
     try {
         QCOMPARE(GetIOrvelaData()->Alteralogin(nif, temp, encodePassword("senha-estrada")), QString());
     } catch (const std::exception &e) {
-        if (QString::fromUtf8(e.what()).contains("sessão iniciada"))
-            QSKIP("this client does not carry the session cookie");
-        throw;
+        QFAIL(e.what());
     }
 
     // Log-in and submission.

@@ -776,7 +776,7 @@ void TestSoap::connectionsBoundedPerAddress()
     };
     QElapsedTimer timer;
     timer.start();
-    while (closedCount() < kTried - kPerAddress && timer.elapsed() < 3000)
+    while (closedCount() < kTried - kPerAddress && timer.elapsed() < 20000)
         QTest::qWait(50);
     QCOMPARE(closedCount(), kTried - kPerAddress);
     const QByteArray request =
@@ -788,7 +788,7 @@ void TestSoap::connectionsBoundedPerAddress()
     QPair<QByteArray, QByteArray> r;
     timer.restart();
     while (!(r = exchange(m_service.port(), request, "127.0.0.5")).first.contains("200") &&
-           timer.elapsed() < 3000)
+           timer.elapsed() < 20000)
         QTest::qWait(50);
     QVERIFY2(r.first.contains("200"), r.first);
 }

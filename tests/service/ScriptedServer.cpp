@@ -185,6 +185,12 @@ int ScriptedServer::closedByClient() const
     return m_closedByClient;
 }
 
+int ScriptedServer::closed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed;
+}
+
 QList<RecordedRequest> ScriptedServer::requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -232,6 +238,8 @@ void ScriptedServer::run()
                 }
             }
             ::close(connection.fd);
+            std::lock_guard lock(m_mutex);
+            ++m_closed;
         };
         if (keepAlive)
             kept.emplace_back(serveConnection);

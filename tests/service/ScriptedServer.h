@@ -63,6 +63,7 @@ public:
     void closeAfterReply(const QByteArray &rawHttp); // answer, then close (keep-alive mode)
     int connections() const;                         // accepted so far
     int closedByClient() const; // kept connections that the client closed between requests
+    int closed() const;         // connections whose socket the server has closed, for any reason
     // Answer used when no scripted reply is left (404 unless set).
     void setDefaultReply(const QByteArray &rawHttp);
     // Stop recording requests (long benchmark runs).
@@ -104,6 +105,7 @@ private:
     bool m_keepAlive = false;
     int m_connections = 0;
     int m_closedByClient = 0;
+    int m_closed = 0;
     void *m_tls = nullptr; // SSL_CTX
     QList<RecordedRequest> m_requests;
     std::thread m_thread;

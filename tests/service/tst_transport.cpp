@@ -151,7 +151,8 @@ void TestTransport::serviceThatClosesIsReconnected()
             m_server->closeAfterReply(reply);
     }
     for (int i = 0; i < 4; ++i) {
-        if (!sayClose) QTest::qWait(50); // the close has arrived before the next call
+        // The unannounced close has happened before the next call.
+        if (!sayClose) QVERIFY(waitFor([&] { return m_server->closed() == i; }, 10000));
         QCOMPARE(leTabela(), QString::number(i));
     }
     QCOMPARE(m_server->requests().size(), 4); // nothing sent twice

@@ -210,11 +210,10 @@ void TstSession::versions()
 void TstSession::passwordEncoding()
 {
     QCOMPARE(codificaSenha(QString()), QString());
-    QCOMPARE(codificaSenha(QStringLiteral("A")), QString::number(65 * kMultiplicadorSenha + kAdicaoSenha));
-    QCOMPARE(codificaSenha(QStringLiteral("aé")),
-             QString::number(97 * kMultiplicadorSenha + kAdicaoSenha) +
-                 QString::number(0xE9 * kMultiplicadorSenha + kAdicaoSenha));
-    QCOMPARE(TFLogin::encrippwd(QStringLiteral("x")), codificaSenha(QStringLiteral("x")));
+    // The digits the service expects: 'A' is 65 * 3 + 17, 'a' 97 * 3 + 17, 'é' 233 * 3 + 17.
+    QCOMPARE(codificaSenha(QStringLiteral("A")), QStringLiteral("212"));
+    QCOMPARE(codificaSenha(QStringLiteral("aé")), QStringLiteral("308716"));
+    QCOMPARE(TFLogin::encrippwd(QStringLiteral("x")), QStringLiteral("377"));
 }
 
 void TstSession::entityConversions_data()
