@@ -383,8 +383,12 @@ void TFVestralOrvela::mostraConteudoPainel(bool aberto)
 
 void TFVestralOrvela::ligaComandos()
 {
+    // Every command reads the form as the screen shows it.
     auto comando = [this](auto handler) {
-        return [this, handler] { runCommand(this, [this, handler] { (this->*handler)(); }); };
+        return [this, handler] {
+            terminaEdicaoEmCurso(this);
+            runCommand(this, [this, handler] { (this->*handler)(); });
+        };
     };
     connect(Image3, &ImageButton::clicked, this, comando(&TFVestralOrvela::Novo));
     connect(Image10, &ImageButton::clicked, this, &QWidget::close);
@@ -465,9 +469,15 @@ void TFVestralOrvela::ligaComandos()
 
 QString TFVestralOrvela::etiquetaAmbiente()
 {
-    const QDir dir(programFolder());
-    if (QFile::exists(dir.filePath(QStringLiteral("Demo.cfg")))) return QStringLiteral("Demo");
-    if (QFile::exists(dir.filePath(QStringLiteral("Local.cfg")))) return QStringLiteral("BD Local");
+    // The tag names the service the calls go to: the same reading of the marker files.
+    switch (chosenEndpoint()) {
+    case Endpoint::Demo:
+        return QStringLiteral("Demo");
+    case Endpoint::Local:
+        return QStringLiteral("BD Local");
+    case Endpoint::Production:
+        break;
+    }
     return QString();
 }
 
@@ -497,6 +507,9 @@ void TFVestralOrvela::Novo()
     if (Dialogs::confirm(this, QStringLiteral("Vai limpar todos os dados recolhidos, tem a certeza?"),
                          Dialogs::Answer::No) == Dialogs::Answer::Yes) {
         LimpaTudo();
+        // A cancelled log-in leaves the type selector disabled: without a session the new form
+        // must still get its applicant type.
+        if (!cSessaoIniciada) PBTipo->setEnabled(true);
         m_recuperacao->fimLimpo();
     }
 }
@@ -627,6 +640,7 @@ void TFVestralOrvela::closeEvent(QCloseEvent *event)
         return;
     }
     if (Abriu && !nivelBackOffice(TipoUser)) {
+        terminaEdicaoEmCurso(this);
         const auto answer = Dialogs::confirm(
             this,
             QStringLiteral("Antes de sair deve gravar a informação.\r\nCaso não o tenha feito todos os dados "

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Cores.h"
 #include "Dialogs.h"
+#include "FieldValidators.h"
 #include "IOrvelaData1.h"
 #include "RegistoEntidade.h"
 #include "Widgets.h"
@@ -161,6 +162,12 @@ void TFCriaEntidades::BNovoAcessoOKClick()
 {
     if (ENIF->text().isEmpty()) {
         Dialogs::information(this, kObrigatorios);
+        return;
+    }
+    // An account under a NIF that no taxpayer can have would open a form marked wrong.
+    if (!ValidaNIF(ENIF->text())) {
+        Dialogs::information(this, QStringLiteral("O NIF introduzido não é válido!"));
+        ENIF->setFocus();
         return;
     }
     if (!GetIOrvelaData()->LeTabela(ENIF->text(), QStringLiteral("entidades"), -1, 0).isEmpty()) {

@@ -97,7 +97,8 @@ void TFVestralOrvela::Valida()
             const QString text = static_cast<QLineEdit *>(c)->text();
             if (text.isEmpty())
                 message = vazio(c);
-            else if (c == ENIPC && !ValidaNIF(text))
+            else if ((c == ENIPC || c == ENIF) && !ValidaNIF(text))
+                // The red mark of the field says the same: a real NIF has a valid check digit.
                 message = QStringLiteral("O NIF introduzido não é válido!");
             else if (c == ENIF && cSessaoIniciada && text != LContribuinte->text())
                 message = QStringLiteral("O NIF inserido não é igual ao da identidade que iniciou sessão.");

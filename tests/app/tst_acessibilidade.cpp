@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -224,6 +225,7 @@ private slots:
     void dialogosEnterEEscape();
     void caminhoSoComTeclado();
     void contraste();
+    void botoesColoridosLegiveis();
     void coresUsadas();
     void fatorDaFonte();
     void fonteGrande_data();
@@ -720,6 +722,34 @@ void TstAcessibilidade::caminhoSoComTeclado()
     const QByteArray conteudo = f.readAll();
     QVERIFY(conteudo.contains("maria@exemplo.pt"));
     QVERIFY(conteudo.contains("123456789"));
+}
+
+// A button drawn in a colour of its own, in any window, reads on a button's background: the
+// contrast table above must not miss one.
+void TstAcessibilidade::botoesColoridosLegiveis()
+{
+    auto w = janela();
+    const QPalette p = QApplication::palette();
+    const QColor fundos[] = {p.color(QPalette::Button), p.color(QPalette::Button).darker(110)};
+    static const QRegularExpression cor(QStringLiteral("(?:^|[;\\s{])color:\\s*([^;}]+)"));
+    int vistos = 0;
+    QList<QWidget *> janelas{w.get()};
+    for (QDialog *d : w->findChildren<QDialog *>())
+        janelas << d;
+    for (QWidget *j : janelas)
+        for (QPushButton *b : j->findChildren<QPushButton *>()) {
+            const auto m = cor.match(b->styleSheet());
+            if (!m.hasMatch()) continue;
+            const QColor texto = QColor::fromString(m.captured(1).trimmed());
+            QVERIFY2(texto.isValid(), qPrintable(b->objectName() + QLatin1Char(' ') + b->styleSheet()));
+            ++vistos;
+            for (const QColor &fundo : fundos)
+                QVERIFY2(Cores::contraste(texto, fundo) >= 4.5,
+                         qPrintable(QStringLiteral("%1 \"%2\": %3 on %4 is %5:1")
+                                        .arg(j->objectName(), b->text(), texto.name(), fundo.name())
+                                        .arg(Cores::contraste(texto, fundo), 0, 'f', 2)));
+        }
+    QVERIFY(vistos >= 3);
 }
 
 // The contrast of every colour the program draws text with, on every background it meets.

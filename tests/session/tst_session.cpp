@@ -3,6 +3,8 @@
 // the refusals; the layouts of each user level; versions and the entity's conversions.
 
 #include "DataSet.h"
+#include "Endpoints.h"
+#include "IOrvelaData1.h"
 #include "Dialogs.h"
 #include "LeituraEntidade.h"
 #include "Niveis.h"
@@ -33,7 +35,7 @@ using Elementos_ = QMap<QString, QString>;
 
 namespace {
 
-const QString kNIF = QStringLiteral("501234567");
+const QString kNIF = QStringLiteral("501234560");
 const QString kNome = QStringLiteral("Oficina Criativa, Lda.");
 
 // Fills the entity registration and presses OK.
@@ -91,6 +93,11 @@ private slots:
     void layoutsByLevel_data();
     void layoutsByLevel();
     void serviceUnreachable();
+    void certificateRefusedAtLogIn_data();
+    void certificateRefusedAtLogIn();
+    void refusedLogInLeavesNoSessionCookie_data();
+    void refusedLogInLeavesNoSessionCookie();
+    void passwordChangeAfterFixingTheConfirmation();
     void unreadableLogInReplies_data();
     void unreadableLogInReplies();
     void passwordChangedButSessionNotOpened_data();
@@ -290,7 +297,7 @@ void TstSession::entityConversions()
 void TstSession::newEntityRoad()
 {
     auto w = janela();
-    const QString nif = QStringLiteral("509999990");
+    const QString nif = QStringLiteral("509999999");
 
     // Registration from the log-in dialog.
     Dialogs::setNextDialogAction([&](QDialog *) {
@@ -391,6 +398,12 @@ void TstSession::logInRefusals_data()
                                   << ""
                                   << "" << invalida;
     QTest::newRow("applicant, form NIF differs") << "123456789" << kNIF << "senha-certa" << nifDiferente;
+    // The form keeps the NIF after a log-out: a wrong password is a wrong password.
+    QTest::newRow("wrong password, form NIF equal") << kNIF << kNIF << "errada2" << invalida;
+    QTest::newRow("wrong password, form NIF differs") << "123456789" << kNIF << "errada2" << invalida;
+    QTest::newRow("back office, wrong password, form NIF differs") << "123456789"
+                                                                   << "balcao"
+                                                                   << "errada" << invalida;
     QTest::newRow("applicant, form NIF equal") << kNIF << kNIF << "senha-certa" << QStringList();
     QTest::newRow("back office, form NIF differs") << "123456789"
                                                    << "balcao"
@@ -428,7 +441,7 @@ void TstSession::passwordChangeRefusals_data()
     QTest::addColumn<QString>("erro");
     QTest::addColumn<QStringList>("marcas");
     QTest::addColumn<QString>("foco");
-    const QString nif = QStringLiteral("508888880");
+    const QString nif = QStringLiteral("508888883");
     QTest::newRow("old password wrong, new ones empty")
         << QStringList{nif, "errada", "", ""} << "Utilizador/Senha inválida!" << QStringList() << "EUser";
     QTest::newRow("five characters") << QStringList{nif, "antiga-1", "12345", "12345"}
@@ -454,7 +467,7 @@ void TstSession::passwordChangeRefusals()
     QFETCH(QString, foco);
     static bool registada = false;
     if (!registada) {
-        entidadeComSenha(QStringLiteral("508888880"), QStringLiteral("antiga-1"));
+        entidadeComSenha(QStringLiteral("508888883"), QStringLiteral("antiga-1"));
         registada = true;
     }
     auto w = janela();
@@ -474,8 +487,11 @@ void TstSession::passwordChangeRefusals()
             if (m->isVisible()) vistas << m->objectName();
         if (QWidget *f = d.focusWidget()) focado = f->objectName();
         QVERIFY(d.isVisible()); // refused: the dialog stays
-        // The old password left its edit once the log-in that needed it answered.
-        if (!campos[0].isEmpty() && !campos[1].isEmpty()) QVERIFY(d.EPasswordAnt->text().isEmpty());
+        // A wrong old password leaves its edit; a right one stays until the change is asked for.
+        if (erro == QLatin1String("Utilizador/Senha inválida!"))
+            QVERIFY(d.EPasswordAnt->text().isEmpty());
+        else
+            QCOMPARE(d.EPasswordAnt->text(), campos[1]);
     });
     Dialogs::exec(w->FNovoAcesso);
     QCOMPARE(vistas, marcas);
@@ -491,7 +507,7 @@ void TstSession::registrationRefusals()
     const QString obrigatorios = QStringLiteral("Deve preencher todos os campos obrigatórios.");
     // Type E without company or association.
     d.ENomeEntidade->setText(kNome);
-    d.ENIF->setText(QStringLiteral("507777770"));
+    d.ENIF->setText(QStringLiteral("507777778"));
     d.EEmail->setText(QStringLiteral("a@b.pt"));
     d.ETelefone->setText(QStringLiteral("211111111"));
     d.PBTipo->setCurrentIndex(0);
@@ -509,15 +525,23 @@ void TstSession::registrationRefusals()
     d.ENIF->clear();
     d.BNovoAcessoOK->click();
     QCOMPARE(Dialogs::shownTexts(), QStringList{obrigatorios});
+    // A NIF with a wrong check digit: refused before asking the service.
+    Dialogs::clearScript();
+    d.ENIF->setText(QStringLiteral("505050509"));
+    d.PBTipoEmprAssoc->setCurrentIndex(0);
+    d.BNovoAcessoOK->click();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("O NIF introduzido não é válido!")});
+    QCOMPARE(d.ENIF->text(), QStringLiteral("505050509"));
+    d.PBTipoEmprAssoc->setCurrentIndex(-1);
     // A NIF the service knows: refused whatever the rest holds, and no registration.
     static bool registada = false;
     if (!registada) {
-        entidadeComSenha(QStringLiteral("506666660"), QStringLiteral("qualquer-1"));
+        entidadeComSenha(QStringLiteral("506666662"), QStringLiteral("qualquer-1"));
         registada = true;
     }
     Dialogs::clearScript();
     const int mails = m_servico.mailCount();
-    d.ENIF->setText(QStringLiteral("506666660"));
+    d.ENIF->setText(QStringLiteral("506666662"));
     d.PBTipoEmprAssoc->setCurrentIndex(0);
     d.BNovoAcessoOK->click();
     QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("Já existe um registo com o NIF indicado.")});
@@ -639,11 +663,152 @@ void TstSession::serviceUnreachable()
     ini.write("[endpoints]\nlocal=http://127.0.0.1:9/orvela\n");
     ini.close();
     auto w = janela();
+    w->ENIF->setText(QStringLiteral("123456789")); // a form NIF tells nothing either
     QStringList erros;
     entra(*w, kNIF, QStringLiteral("senha-certa"), &erros);
     QCOMPARE(Dialogs::shownTexts(), QStringList{TFLogin::kSemServico});
-    QCOMPARE(erros, QStringList{QStringLiteral("Utilizador/Senha inválida!")});
+    // The service said nothing about the password.
+    QCOMPARE(erros, (QStringList{QStringLiteral("Não é possivel iniciar sessão!"), TFLogin::kSemServico}));
     QVERIFY(!w->cSessaoIniciada);
+}
+
+void TstSession::certificateRefusedAtLogIn_data()
+{
+    QTest::addColumn<QByteArray>("certificadoPara");
+    QTest::addColumn<bool>("confiavel");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("unknown issuer")
+        << QByteArray("127.0.0.1") << false
+        << "O certificado do serviço 127.0.0.1 não foi aceite (emitido por uma entidade desconhecida): a "
+           "ligação segura foi recusada.";
+    QTest::newRow("another name") << QByteArray("outro.exemplo.pt") << true
+                                  << "O certificado apresentado não é do serviço 127.0.0.1: a ligação segura "
+                                     "foi recusada.";
+}
+
+// The first call a user makes tells a refused certificate as such, never as a network fault or a
+// wrong password.
+void TstSession::certificateRefusedAtLogIn()
+{
+    QFETCH(QByteArray, certificadoPara);
+    QFETCH(bool, confiavel);
+    QFETCH(QString, texto);
+    ScriptedServer servidor;
+    QByteArray certificado, chave;
+    ScriptedServer::selfSignedCertificate(certificadoPara, certificado, chave);
+    servidor.useTls(certificado, chave);
+    const ProgramaTeste programa(QStringLiteral("Local.cfg"));
+    const QDir pasta(programa.path());
+    QFile ini(pasta.filePath(QStringLiteral("Orvela.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[endpoints]\nlocal=" + servidor.baseUrl().toLatin1() + "\n");
+    ini.close();
+    QFile ca(pasta.filePath(QStringLiteral("ca.pem")));
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.write(certificado);
+    ca.close();
+    setExtraCaFile(confiavel ? ca.fileName() : QString());
+    const auto semCa = qScopeGuard([] { setExtraCaFile(QString()); });
+
+    auto w = janela();
+    w->ENIF->setText(QStringLiteral("123456789"));
+    QStringList erros;
+    entra(*w, kNIF, QStringLiteral("senha-certa"), &erros);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{texto});
+    QCOMPARE(erros, (QStringList{QStringLiteral("Não é possivel iniciar sessão!"), texto}));
+    QVERIFY(!w->cSessaoIniciada);
+    QVERIFY(servidor.requests().isEmpty());
+}
+
+void TstSession::refusedLogInLeavesNoSessionCookie_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("form NIF differs") << "nif";
+    QTest::newRow("unreadable flag") << "flag";
+    QTest::newRow("forced password change cancelled") << "temporaria";
+    QTest::newRow("password change cancelled after the old password checked") << "alterar";
+}
+
+// A log-in the client refuses or the user abandons must not leave the account's live session
+// to the calls that follow.
+void TstSession::refusedLogInLeavesNoSessionCookie()
+{
+    QFETCH(QString, caso);
+    const QString nif = QStringLiteral("501234560");
+    const QByteArray comCookie = "Set-Cookie: orvela_sessao=f00d; HttpOnly; Path=/\r\n";
+    auto loginComCookie = [&](const QString &flag) {
+        return ScriptedServer::http(
+            200, "application/soap+xml; charset=utf-8",
+            ScriptedServer::soap12(ScriptedServer::response(
+                "urn:UOrvelaData-IOrvelaData", "login",
+                "<return xsi:type=\"xsd:string\">" + documentoLogin(nif, nif, flag).toHtmlEscaped().toUtf8() +
+                    "</return>")),
+            comCookie);
+    };
+    ServicoScriptado servico;
+    ScriptedServer &s = servico.servidor;
+    s.setDefaultReply(respostaDados("LeTabela", QString()));
+    auto w = janela();
+    if (caso == QLatin1String("alterar")) {
+        s.reply(loginComCookie(QStringLiteral("1")));
+        s.reply(respostaDados("LeTabela", QString()));
+        Dialogs::setNextDialogAction([&](QDialog *) {
+            TFNovoAcesso &d = *w->FNovoAcesso;
+            d.EUser->setText(nif);
+            d.EPasswordAnt->setText(QStringLiteral("antiga-1"));
+            d.EPasswordNova1->setText(QStringLiteral("123456"));
+            d.EPasswordNova2->setText(QStringLiteral("123457"));
+            d.BNovoAcessoOK->click();
+            QCOMPARE(d.LDadosInvalidos->text(), QStringLiteral("Confirmação da nova senha é diferente"));
+            d.BNovoAcessoCancela->click();
+        });
+        Dialogs::exec(w->FNovoAcesso);
+    } else {
+        if (caso == QLatin1String("nif")) w->ENIF->setText(QStringLiteral("123456789"));
+        s.reply(loginComCookie(caso == QLatin1String("flag")        ? QStringLiteral("três")
+                               : caso == QLatin1String("temporaria") ? QStringLiteral("0")
+                                                                     : QStringLiteral("1")));
+        s.reply(respostaDados("LeTabela", QString()));
+        Dialogs::setNextDialogAction([&](QDialog *) {
+            w->FLogin->EUser->setText(nif);
+            w->FLogin->EPwd->setText(QStringLiteral("senha"));
+            w->FLogin->BLoginOK->click();
+            if (w->FLogin->isVisible()) w->FLogin->BLoginCancela->click();
+        });
+        if (caso == QLatin1String("temporaria"))
+            Dialogs::setNextDialogAction([&](QDialog *) { w->FNovoAcesso->BNovoAcessoCancela->click(); });
+        w->BInicioSessaoClick();
+    }
+    QVERIFY(!w->cSessaoIniciada);
+    QVERIFY(s.requests().first().body.contains("login"));
+    GetIOrvelaData()->VerificaUser(QStringLiteral("qualquer"));
+    QCOMPARE(s.lastRequest().header("cookie"), QByteArray());
+}
+
+// The password change keeps the old password until the change is asked for: fixing only the
+// confirmation is enough.
+void TstSession::passwordChangeAfterFixingTheConfirmation()
+{
+    const QString nif = QStringLiteral("502222220");
+    entidadeComSenha(nif, QStringLiteral("antiga-1"));
+    auto w = janela();
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        TFNovoAcesso &d = *w->FNovoAcesso;
+        d.EUser->setText(nif);
+        d.EPasswordAnt->setText(QStringLiteral("antiga-1"));
+        d.EPasswordNova1->setText(QStringLiteral("nova-senha"));
+        d.EPasswordNova2->setText(QStringLiteral("nova-senhX"));
+        d.BNovoAcessoOK->click();
+        QCOMPARE(d.LDadosInvalidos->text(), QStringLiteral("Confirmação da nova senha é diferente"));
+        d.EPasswordNova2->setText(QStringLiteral("nova-senha"));
+        d.BNovoAcessoOK->click();
+        QVERIFY2(!d.isVisible(), qPrintable(d.LDadosInvalidos->text()));
+    });
+    Dialogs::exec(w->FNovoAcesso);
+    QVERIFY(w->cSessaoIniciada);
+    for (const QLineEdit *e :
+         {w->FNovoAcesso->EPasswordAnt, w->FNovoAcesso->EPasswordNova1, w->FNovoAcesso->EPasswordNova2})
+        QVERIFY(e->text().isEmpty());
 }
 
 void TstSession::unreadableLogInReplies_data()
