@@ -59,3 +59,13 @@ void terminaEdicaoEmCurso(QWidget *janela)
     // A text box holds its text already; what leaving it runs (its marks) runs now.
     if (auto *edit = qobject_cast<QLineEdit *>(foco); edit && !edit->isReadOnly()) emit edit->editingFinished();
 }
+
+void repoeFoco(QWidget *janela, QWidget *antes)
+{
+    if (!antes || !janela || antes->window() != janela->window()) return;
+    if (!antes->isVisible() || !antes->isEnabled() || !(antes->focusPolicy() & Qt::TabFocus)) return;
+    QWidget *agora = janela->window()->focusWidget();
+    if (agora == antes) return;
+    if (agora && !qobject_cast<ImageButton *>(agora)) return;
+    antes->setFocus(Qt::OtherFocusReason);
+}

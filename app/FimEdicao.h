@@ -14,3 +14,8 @@ void aoTerminarEdicao(QLineEdit *edit, const std::function<void()> &handler);
 // field would: a command given by a shortcut, or by a click on a toolbar image (which takes no
 // focus), reads the value on the screen, not the one from before the typing.
 void terminaEdicaoEmCurso(QWidget *janela);
+
+// After a command of `janela`: the focus goes back to `antes` when the command left it nowhere
+// or on a toolbar image (where Qt puts it when the window comes back from a dialog with no
+// field to return to). A command that moved it to a field keeps its choice.
+void repoeFoco(QWidget *janela, QWidget *antes);

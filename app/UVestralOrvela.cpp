@@ -1,6 +1,7 @@
 #include "UVestralOrvela.h"
 
 #include "Acessibilidade.h"
+#include "Anuncios.h"
 #include "Commands.h"
 #include "Cores.h"
 #include "DataSet.h"
@@ -40,6 +41,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QScrollArea>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -67,12 +70,21 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Vestral Orvela"));
     resize(1280, 800);
 
-    auto *central = new QWidget(this);
+    // The window fits any screen: where the screen is smaller than the design (200 %, a large
+    // font) the whole window scrolls, header and status line included, rather than leaving
+    // them beyond the screen's edge.
+    auto *rolo = new QScrollArea(this);
+    rolo->setObjectName(QStringLiteral("RoloJanela"));
+    rolo->setFrameShape(QFrame::NoFrame);
+    rolo->setWidgetResizable(true);
+    rolo->setFocusPolicy(Qt::NoFocus);
+    auto *central = new QWidget(rolo);
     central->setObjectName(QStringLiteral("Corpo"));
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    setCentralWidget(central);
+    rolo->setWidget(central);
+    setCentralWidget(rolo);
 
     criaCabecalho(central);
     layout->addWidget(HeaderToolBar);
@@ -347,6 +359,7 @@ void TFVestralOrvela::criaPainelErros(QWidget *host)
     auto *topo = new QHBoxLayout;
     b.setParent(CalloutPanel1);
     LResultaValida = b.make<QLabel>(QStringLiteral("LResultaValida"));
+    Anuncios::tornaAlerta(LResultaValida);
     QFont f = LResultaValida->font();
     f.setBold(true);
     LResultaValida->setFont(f);
@@ -384,10 +397,15 @@ void TFVestralOrvela::mostraConteudoPainel(bool aberto)
 void TFVestralOrvela::ligaComandos()
 {
     // Every command reads the form as the screen shows it.
+    // Every command reads the form as the screen shows it, and leaves the focus where the user
+    // had it (a dialog on the way, or a save that commits a cell editor, would otherwise hand
+    // it to the first command of the toolbar).
     auto comando = [this](auto handler) {
         return [this, handler] {
             terminaEdicaoEmCurso(this);
+            const QPointer<QWidget> foco = focusWidget();
             runCommand(this, [this, handler] { (this->*handler)(); });
+            repoeFoco(this, foco);
         };
     };
     connect(Image3, &ImageButton::clicked, this, comando(&TFVestralOrvela::Novo));

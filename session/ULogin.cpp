@@ -1,5 +1,6 @@
 #include "ULogin.h"
 
+#include "Anuncios.h"
 #include "Commands.h"
 #include "Cores.h"
 #include "Dialogs.h"
@@ -57,6 +58,7 @@ QLabel *linhaErro(QWidget *parent, const char *name, int pointSize)
     f.setPointSize(pointSize);
     l->setFont(f);
     l->hide();
+    Anuncios::tornaAlerta(l);
     return l;
 }
 
@@ -233,11 +235,10 @@ void TFLogin::recusa(const QString &linha1, const QString &linha2)
 {
     // The service may have opened a session for the account: it is not ours to use.
     forgetSessionCookie();
-    LDadosInvalidos->setText(linha1);
-    LDadosInvalidos->show();
+    // Shown as alerts: a screen reader hears the refusal although the focus stays.
+    Anuncios::anuncia(LDadosInvalidos, linha1);
     if (linha2.isEmpty()) return;
-    LDadosInvalidos2->setText(linha2);
-    LDadosInvalidos2->show();
+    Anuncios::anuncia(LDadosInvalidos2, linha2);
 }
 
 void TFLogin::BLoginOKClick()

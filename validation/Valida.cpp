@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -198,5 +199,12 @@ void TFVestralOrvela::ListBox15Click()
         QStringLiteral("TEdit"),     QStringLiteral("TDateEdit"), QStringLiteral("TNumberBox"),
         QStringLiteral("TCheckBox"), QStringLiteral("TMemo"),     QStringLiteral("TComboBox"),
         QStringLiteral("TListBox"),  QStringLiteral("TGrid"),     QStringLiteral("TRadioButton")};
-    if (kinds.contains(ListBox16->item(row)->text())) control->setFocus(Qt::OtherFocusReason);
+    if (!kinds.contains(ListBox16->item(row)->text())) return;
+    control->setFocus(Qt::OtherFocusReason);
+    // The field is brought into view, not only given the focus.
+    for (QWidget *p = control->parentWidget(); p; p = p->parentWidget())
+        if (auto *caixa = qobject_cast<QScrollArea *>(p)) {
+            caixa->ensureWidgetVisible(control);
+            break;
+        }
 }

@@ -3,7 +3,9 @@
 // every colour the program draws text with.
 
 #include "Acessibilidade.h"
+#include "Anuncios.h"
 #include "Cores.h"
+#include "ImpressaoJanela.h"
 #include "Dialogs.h"
 #include "Escala.h"
 #include "ProgramaTeste.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +42,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -221,6 +230,14 @@ private slots:
     void ordemDoFocoPorPagina();
     void separadoresComCtrlTab();
     void listaDeErrosComEnter();
+    void listaDeErrosMostraOCampo();
+    void focoVoltaDepoisDoComando_data();
+    void focoVoltaDepoisDoComando();
+    void previsualizacaoPorTeclado();
+    void atalhosSemRato();
+    void anunciosChegamAoLeitor();
+    void senhaForaDosEventos();
+    void nomesEstaveis();
     void dialogos();
     void dialogosEnterEEscape();
     void caminhoSoComTeclado();
@@ -228,6 +245,8 @@ private slots:
     void botoesColoridosLegiveis();
     void coresUsadas();
     void fatorDaFonte();
+    void janelaCabeNoEcra_data();
+    void janelaCabeNoEcra();
     void fonteGrande_data();
     void fonteGrande();
 
@@ -375,8 +394,9 @@ void TstAcessibilidade::obrigatoriosEMarcas()
     // The postal code's mark judges its three parts.
     w->ECodigoPostal1->setText(QStringLiteral("47"));
     w->EDescricaoCodigoPostalValidate();
-    if (!w->ErroECodigoPostal->isHidden())
-        QVERIFY(descricaoAcessivel(w->ECodigoPostal2).contains(Acessibilidade::kInvalido));
+    QVERIFY(!w->ErroECodigoPostal->isHidden());
+    for (QWidget *parte : {w->ECodigoPostal1, w->ECodigoPostal2, w->EDescricaoCodigoPostal})
+        QVERIFY2(descricaoAcessivel(parte).contains(Acessibilidade::kInvalido), qPrintable(parte->objectName()));
 }
 
 void TstAcessibilidade::comandosDaBarra()
@@ -529,7 +549,7 @@ void TstAcessibilidade::listaDeErrosComEnter()
     QCOMPARE(foco(), w->PBTipo);
     QCOMPARE(nomeAcessivel(w->ListBox15), QStringLiteral("Lista de erros"));
     QCOMPARE(descricaoAcessivel(w->ListBox15), w->LResultaValida->text());
-    QCOMPARE(descricaoAcessivel(w->Image5), w->LResultaValida->text());
+    QCOMPARE(descricaoAcessivel(w->Image5), w->LResultaValida->text() + QStringLiteral(". Atalho: F7"));
     // The arrows only read the list; Enter goes to the field, as a click does.
     w->ListBox15->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w->ListBox15, Qt::Key_Down);
@@ -540,6 +560,271 @@ void TstAcessibilidade::listaDeErrosComEnter()
     const int posicao = w->ListBox17->item(linha)->text().toInt();
     QTest::keyClick(w->ListBox15, Qt::Key_Return);
     QCOMPARE(donoDoFoco(), w->componentes().at(posicao));
+}
+
+// Going to a field from the error list brings it into view: the focus alone does not scroll
+// its page.
+void TstAcessibilidade::listaDeErrosMostraOCampo()
+{
+    auto w = janela();
+    w->resize(w->minimumSize());
+    w->PBTipo->setCurrentIndex(1);
+    QTest::keyClick(w.get(), Qt::Key_F7);
+    const QString procurada =
+        QLatin1Char('[') + Componentes::hint(w->MDescProj1) + QStringLiteral("] não pode estar vazio!");
+    const QList<QListWidgetItem *> itens = w->ListBox15->findItems(procurada, Qt::MatchExactly);
+    QCOMPARE(itens.size(), 1);
+    w->ListBox15->setFocus(Qt::TabFocusReason);
+    w->ListBox15->setCurrentItem(itens.first());
+    QTest::keyClick(w->ListBox15, Qt::Key_Return);
+    QCOMPARE(donoDoFoco(), w->MDescProj1);
+    QScrollArea *caixa = nullptr;
+    for (QWidget *p = w->MDescProj1->parentWidget(); p && !caixa; p = p->parentWidget())
+        caixa = qobject_cast<QScrollArea *>(p);
+    QVERIFY(caixa);
+    QVERIFY2(caixa->verticalScrollBar()->maximum() > 0, "the page fits: nothing to scroll");
+    const QRect campo(w->MDescProj1->mapTo(caixa->viewport(), QPoint(0, 0)), w->MDescProj1->size());
+    QVERIFY2(caixa->viewport()->rect().contains(campo.topLeft()) &&
+                 caixa->viewport()->rect().contains(QPoint(campo.left(), qMin(campo.bottom(), campo.top() + 20))),
+             qPrintable(QStringLiteral("field at %1,%2 in a view of %3x%4")
+                            .arg(campo.x())
+                            .arg(campo.y())
+                            .arg(caixa->viewport()->width())
+                            .arg(caixa->viewport()->height())));
+}
+
+void TstAcessibilidade::focoVoltaDepoisDoComando_data()
+{
+    QTest::addColumn<QString>("comando");
+    QTest::newRow("Gravar (file dialog)") << "gravar";
+    QTest::newRow("Imprimir (preview)") << "imprimir";
+    QTest::newRow("Validar") << "validar";
+}
+
+// After a command's dialog the focus is where the user left it, not on the first command.
+void TstAcessibilidade::focoVoltaDepoisDoComando()
+{
+    QFETCH(QString, comando);
+    QTemporaryDir pasta;
+    auto w = janela();
+    w->PBTipo->setCurrentIndex(2);
+    w->ENome->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(w->ENome, QStringLiteral("Ana"));
+    QCOMPARE(foco(), w->ENome);
+    Impressao::setPrevisualizador([](QWidget *pai, const Impressao::Relatorio &) {
+        QDialog d(pai);
+        auto *b = new QPushButton(QStringLiteral("Fechar"), &d);
+        QObject::connect(b, &QPushButton::clicked, &d, &QDialog::accept);
+        QTimer::singleShot(0, &d, [&d, b] {
+            b->setFocus();
+            d.accept();
+        });
+        d.exec();
+    });
+    const auto semPrevisualizador = qScopeGuard([] { Impressao::setPrevisualizador({}); });
+    if (comando == QLatin1String("gravar")) {
+        Dialogs::setNextFileName(pasta.filePath(QStringLiteral("f.dat")));
+        QTest::keyClick(w->ENome, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QFile::exists(pasta.filePath(QStringLiteral("f.dat"))));
+    } else if (comando == QLatin1String("imprimir")) {
+        QTest::keyClick(w->ENome, Qt::Key_P, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(w->ENome, Qt::Key_F7);
+    }
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTRY_COMPARE(foco(), w->ENome);
+}
+
+// The preview's actions are reached with Tab and given by their shortcuts, "Exportar PDF"
+// and the print button included.
+void TstAcessibilidade::previsualizacaoPorTeclado()
+{
+    QPrinter impressora;
+    QPrintPreviewDialog d(&impressora);
+    int exportacoes = 0;
+    Impressao::preparaAcoesPrevisualizacao(d, [&] { ++exportacoes; });
+    QCOMPARE(d.objectName(), QStringLiteral("Previsualizacao"));
+    auto *barra = d.findChild<QToolBar *>();
+    QVERIFY(barra);
+    QList<QAction *> acoes;
+    QList<QKeySequence> teclas;
+    for (QAction *a : barra->actions())
+        if (qobject_cast<QToolButton *>(barra->widgetForAction(a))) {
+            acoes << a;
+            QVERIFY2(!a->shortcut().isEmpty(), qPrintable(a->text()));
+            QVERIFY2(!teclas.contains(a->shortcut()), qPrintable(a->text()));
+            teclas << a->shortcut();
+            QVERIFY(barra->widgetForAction(a)->accessibleDescription().contains(
+                a->shortcut().toString(QKeySequence::NativeText)));
+        }
+    QVERIFY(acoes.size() > 10);
+    QAction *exportar = barra->findChild<QAction *>(QStringLiteral("ExportarPDF"));
+    QVERIFY(exportar && acoes.contains(exportar));
+
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QSet<QAction *> visitadas;
+    for (int i = 0; i < 3 * acoes.size() + 10; ++i) {
+        if (auto *b = qobject_cast<QToolButton *>(foco())) visitadas.insert(b->defaultAction());
+        QTest::keyClick(foco() ? foco() : &d, Qt::Key_Tab);
+    }
+    for (QAction *a : acoes)
+        QVERIFY2(visitadas.contains(a), qPrintable(a->text() + QStringLiteral(" is never reached with Tab")));
+    QTest::keyClick(foco() ? foco() : &d, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(exportacoes, 1);
+    d.reject();
+}
+
+// The shortcuts are found without a mouse: F1 lists them, and each command tells its own.
+void TstAcessibilidade::atalhosSemRato()
+{
+    auto w = janela();
+    w->PBTipo->setCurrentIndex(2);
+    w->ENome->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->ENome, Qt::Key_F1);
+    QCOMPARE(Dialogs::shownTexts().size(), 1);
+    const QString lista = Dialogs::shownTexts().constFirst();
+    for (const char *linha : {"F1: esta lista", "Ctrl+N: Novo", "Ctrl+O: Abrir", "Ctrl+S: Gravar", "Ctrl+P: Imprimir",
+                              "F7: Validar", "Ctrl+E: Submeter", "Ctrl+I: Importar", "Ctrl+Q: Sair",
+                              "Ctrl+E: Exportar PDF"})
+        QVERIFY2(lista.contains(QString::fromUtf8(linha)), linha);
+    const std::pair<ImageButton *, const char *> comandos[] = {
+        {w->Image3, "Ctrl+N"}, {w->Image2, "Ctrl+O"}, {w->Image1, "Ctrl+S"}, {w->Image4, "Ctrl+P"},
+        {w->Image5, "F7"},     {w->Image6, "Ctrl+E"}, {w->Image7, "Ctrl+I"}, {w->Image10, "Ctrl+Q"}};
+    for (const auto &[imagem, tecla] : comandos)
+        QCOMPARE(descricaoAcessivel(imagem), QStringLiteral("Atalho: ") + QString::fromLatin1(tecla));
+    QCOMPARE(foco(), w->ENome); // the list moved nothing
+}
+
+// The outcome of a validation and a refused log-in reach a screen reader as alerts shown with
+// their text, although the focus does not move.
+void TstAcessibilidade::anunciosChegamAoLeitor()
+{
+    QStringList alertas;
+    Anuncios::setDestino([&](QAccessibleEvent *e) {
+        if (e->type() != QAccessible::ObjectShow) return;
+        QAccessibleInterface *i = e->accessibleInterface();
+        if (i && i->role() == QAccessible::AlertMessage) alertas << i->text(QAccessible::Name);
+    });
+    const auto semDestino = qScopeGuard([] { Anuncios::setDestino({}); });
+    QFile ini(QDir(m_programa->path()).filePath(QStringLiteral("Orvela.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[endpoints]\nlocal=http://127.0.0.1:9/orvela\n");
+    ini.close();
+
+    auto w = janela();
+    w->PBTipo->setCurrentIndex(2);
+    QTest::keyClick(w.get(), Qt::Key_F7);
+    QCOMPARE(alertas, QStringList{w->LResultaValida->text()});
+    // The same outcome again is told again.
+    QTest::keyClick(w.get(), Qt::Key_F7);
+    QCOMPARE(alertas.size(), 2);
+
+    alertas.clear();
+    TFLogin &d = *w->FLogin;
+    d.show();
+    d.EUser->setText(QStringLiteral("501234560"));
+    d.EPwd->setText(QStringLiteral("errada"));
+    d.BLoginOK->click();
+    QCOMPARE(alertas, (QStringList{QStringLiteral("Não é possivel iniciar sessão!"), TFLogin::kSemServico}));
+    d.hide();
+}
+
+// No accessibility event of a password field carries what is typed or deleted; the user name's
+// do.
+void TstAcessibilidade::senhaForaDosEventos()
+{
+    QStringList textos;
+    Anuncios::setDestino([&](QAccessibleEvent *e) {
+        switch (e->type()) {
+        case QAccessible::TextInserted:
+            textos << static_cast<QAccessibleTextInsertEvent *>(e)->textInserted();
+            break;
+        case QAccessible::TextRemoved:
+            textos << static_cast<QAccessibleTextRemoveEvent *>(e)->textRemoved();
+            break;
+        case QAccessible::TextUpdated:
+            textos << static_cast<QAccessibleTextUpdateEvent *>(e)->textRemoved()
+                   << static_cast<QAccessibleTextUpdateEvent *>(e)->textInserted();
+            break;
+        default:
+            break;
+        }
+    });
+    const auto semDestino = qScopeGuard([] { Anuncios::setDestino({}); });
+    auto w = janela();
+    TFLogin &d = *w->FLogin;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.EPwd->setFocus();
+    QTest::keyClicks(d.EPwd, QStringLiteral("errada2"));
+    QTest::keyClick(d.EPwd, Qt::Key_Backspace);
+    d.EPwd->selectAll();
+    QTest::keyClick(d.EPwd, Qt::Key_Delete);
+    d.EPwd->setText(QStringLiteral("outra"));
+    d.EPwd->clear();
+    QVERIFY(textos.size() >= 9);
+    for (const QString &t : textos)
+        for (const QChar c : QStringLiteral("erad2outa"))
+            QVERIFY2(!t.contains(c), qPrintable(QStringLiteral("an event carries \"%1\"").arg(t)));
+    textos.clear();
+    d.EUser->setFocus();
+    QTest::keyClicks(d.EUser, QStringLiteral("ana"));
+    QVERIFY(textos.contains(QStringLiteral("a")));
+    d.hide();
+}
+
+// Names a screen reader reads: the type selector by its caption, the logos, the panel's close
+// button by what it closes, inner tab bars apart from their section, a clock that renames
+// nothing, and only the tabs shown, the current one selected.
+void TstAcessibilidade::nomesEstaveis()
+{
+    QList<QAccessible::Event> eventosVersao;
+    auto w = janela();
+    Anuncios::setDestino([&](QAccessibleEvent *e) {
+        if (e->object() == w->LVersao) eventosVersao << e->type();
+    });
+    const auto semDestino = qScopeGuard([] { Anuncios::setDestino({}); });
+    w->PBTipo->setCurrentIndex(2);
+    QCOMPARE(nomeAcessivel(w->PBTipo), QStringLiteral("Tipo de entidade"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w->PBTipo)->text(QAccessible::Value), w->PBTipo->currentText());
+    QCOMPARE(QAccessible::queryAccessibleInterface(w->PBTipo)->role(), QAccessible::ComboBox);
+    QCOMPARE(nomeAcessivel(w->Image11), QStringLiteral("Brasão do Município de Vestral"));
+    QCOMPARE(nomeAcessivel(w->Image8), QStringLiteral("Orvela"));
+    QCOMPARE(w->BFechaPainelLog->text(), QStringLiteral("Fechar janela"));
+    QCOMPARE(nomeAcessivel(w->BFechaPainelLog), QStringLiteral("Fechar o painel de erros"));
+
+    const QString nomeVersao = nomeAcessivel(w->LVersao);
+    w->Timer1Timer();
+    w->LVersao->setText(QStringLiteral("(V2.0.0.2) - 2000-01-01 00:00:00"));
+    QCOMPARE(nomeAcessivel(w->LVersao), nomeVersao);
+    QVERIFY(!eventosVersao.contains(QAccessible::NameChanged));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w->LVersao)->text(QAccessible::Description),
+             w->LVersao->text());
+
+    for (QTabWidget *t : {w->TabControl1, w->TabControl2, w->TabControl3}) {
+        const QString nome = nomeAcessivel(t->tabBar());
+        QVERIFY2(nome.startsWith(QStringLiteral("Páginas de ")), qPrintable(nome));
+    }
+    // Type N: the outer bar shows some of its tabs.
+    QTabBar *barra = w->TC->tabBar();
+    QAccessibleInterface *lista = QAccessible::queryAccessibleInterface(barra);
+    int mostrados = 0;
+    for (int i = 0; i < barra->count(); ++i)
+        mostrados += barra->isTabVisible(i);
+    QVERIFY(mostrados < barra->count());
+    QCOMPARE(lista->childCount(), mostrados);
+    int selecionados = 0;
+    for (int i = 0; i < lista->childCount(); ++i) {
+        QAccessibleInterface *tab = lista->child(i);
+        QCOMPARE(tab->role(), QAccessible::PageTab);
+        QVERIFY(!tab->state().invisible);
+        if (tab->state().selected) {
+            ++selecionados;
+            QCOMPARE(tab->text(QAccessible::Name), barra->tabText(barra->currentIndex()));
+        }
+    }
+    QCOMPARE(selecionados, 1);
 }
 
 void TstAcessibilidade::dialogos()
@@ -817,6 +1102,60 @@ void TstAcessibilidade::fatorDaFonte()
                                                  {18, 1.5}, {24, 2.0}, {16, 1.35}};
     for (const auto &[altura, fator] : casos)
         QCOMPARE(Escala::fatorPara(altura), fator);
+}
+
+void TstAcessibilidade::janelaCabeNoEcra_data()
+{
+    QTest::addColumn<int>("pixeis");
+    QTest::newRow("normal") << 0;
+    QTest::newRow("18 px") << 18;
+    QTest::newRow("24 px (200 %)") << 24;
+}
+
+// Whatever the font, the window fits a small screen: what does not fit scrolls into view,
+// header and status line included, and nothing is cut.
+void TstAcessibilidade::janelaCabeNoEcra()
+{
+    QFETCH(int, pixeis);
+    const QFont antes = QApplication::font();
+    if (pixeis) {
+        QFont f = antes;
+        f.setPixelSize(pixeis);
+        QApplication::setFont(f);
+    }
+    auto repoe = qScopeGuard([antes] { QApplication::setFont(antes); });
+    auto w = janela();
+    w->PBTipo->setCurrentIndex(0);
+    w->Timer1Timer();
+    const QSize ecra(800, 600);
+    QVERIFY2(w->minimumSizeHint().width() <= ecra.width() && w->minimumSizeHint().height() <= ecra.height(),
+             qPrintable(QStringLiteral("minimum %1x%2")
+                            .arg(w->minimumSizeHint().width())
+                            .arg(w->minimumSizeHint().height())));
+    w->resize(ecra);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->size(), ecra);
+    auto *rolo = w->findChild<QScrollArea *>(QStringLiteral("RoloJanela"));
+    QVERIFY(rolo);
+    for (QWidget *parte : std::initializer_list<QWidget *>{w->Image11, w->Image8, w->BInicioSessao, w->Image10,
+                                                           w->PBTipo, w->LVersao, w->Label69}) {
+        rolo->ensureWidgetVisible(parte, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect r(parte->mapTo(rolo->viewport(), QPoint(0, 0)), parte->size());
+        QVERIFY2(rolo->viewport()->rect().contains(r),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a view of %6x%7")
+                                .arg(parte->objectName())
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(rolo->viewport()->width())
+                                .arg(rolo->viewport()->height())));
+    }
+    // The status line holds its whole text.
+    const QFontMetrics m(w->LVersao->font());
+    QVERIFY(w->LVersao->width() >= m.horizontalAdvance(w->LVersao->text()));
+    QVERIFY(w->LVersao->height() >= m.height());
 }
 
 void TstAcessibilidade::fonteGrande_data()

@@ -21,6 +21,7 @@
 #include "Versoes.h"
 #include "Widgets.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -310,6 +311,13 @@ void TstSession::newEntityRoad()
         QVERIFY(w->FCriaEntidades->ENIF->text().isEmpty());
         QCOMPARE(w->FCriaEntidades->PBTipo->currentIndex(), -1);
         QVERIFY(Dialogs::shown().isEmpty());
+        // A screen reader is told: the line is an alert, shown with its text.
+        QLabel *feito = w->FCriaEntidades->LRegistoEfetuado;
+        QVERIFY(feito->isVisible());
+        QVERIFY(feito->text().startsWith(QStringLiteral("Registo efetuado.")));
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(feito);
+        QVERIFY(i && i->role() == QAccessible::AlertMessage);
+        QCOMPARE(i->text(QAccessible::Name), feito->text());
     });
     const int mails = m_servico.mailCount();
     w->BInicioSessaoClick();
