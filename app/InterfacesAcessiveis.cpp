@@ -20,7 +20,7 @@ const char *const kSeparadores = "orvelaSeparadores";
 class Seletor : public QAccessibleWidget
 {
 public:
-    explicit Seletor(QWidget *w) : QAccessibleWidget(w, QAccessible::ComboBox, QStringLiteral("Seletor")) {}
+    explicit Seletor(QWidget *w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
 
     QComboBox *combo() const { return static_cast<QComboBox *>(widget()); }
 

@@ -59,7 +59,7 @@ QString NumberBox::motivo(const QString &text) const
     // Rounding to the decimals the box holds would change what was typed without a word.
     const double escala = std::pow(10.0, decimals());
     const double escalado = *v * escala;
-    if (std::abs(escalado - std::round(escalado)) > 1e-6 * std::max(1.0, std::abs(escalado)))
+    if (std::abs(escalado - std::round(escalado)) > 1e-9 * std::max(1.0, std::abs(escalado)))
         return decimals() == 0
                    ? QStringLiteral("Valor recusado: «%1» não pode ter casas decimais.").arg(t)
                    : QStringLiteral("Valor recusado: «%1» tem mais de %2 casas decimais.").arg(t).arg(decimals());
@@ -130,9 +130,9 @@ void NumberBox::marca(const std::optional<QString> &texto)
     if (!m_recusado) m_dicaAntes = toolTip();
     m_recusado = texto;
     setStyleSheet(QStringLiteral("NumberBox { border: 2px solid #c00000; }"));
-    const QString motivo = this->motivo(*texto) + QStringLiteral(" Mantém-se o valor anterior.");
-    setToolTip(motivo);
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), motivo, this);
+    const QString razao = motivo(*texto) + QStringLiteral(" Mantém-se o valor anterior.");
+    setToolTip(razao);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), razao, this);
 }
 
 QString DateBox::shortDateFormat()

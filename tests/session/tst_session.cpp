@@ -93,6 +93,8 @@ private slots:
     void userCreation();
     void layoutsByLevel_data();
     void layoutsByLevel();
+    void wrongPasswordWhateverTheFormNif_data();
+    void wrongPasswordWhateverTheFormNif();
     void serviceUnreachable();
     void certificateRefusedAtLogIn_data();
     void certificateRefusedAtLogIn();
@@ -359,10 +361,10 @@ void TstSession::newEntityRoad()
     QCOMPARE(w->EDesignacao->text(), kNome);
     QCOMPARE(w->EEmail->text(), QStringLiteral("geral@oficina.pt"));
     QCOMPARE(w->ETelefone->text(), QStringLiteral("219876543"));
-    // The marks show the checks of what the load wrote: a valid e-mail has none, the NIF
-    // (its check digit is wrong) has one.
+    // The marks show the checks of what the load wrote: a valid e-mail and a registered NIF
+    // (registration takes only a valid check digit) have none.
     QVERIFY(w->ErroEEmail->isHidden());
-    QVERIFY(!w->ErroENIF->isHidden());
+    QVERIFY(w->ErroENIF->isHidden());
 
     // Log-out keeps the form; log-in again with the new password needs no change.
     Dialogs::clearScript();
@@ -406,12 +408,6 @@ void TstSession::logInRefusals_data()
                                   << ""
                                   << "" << invalida;
     QTest::newRow("applicant, form NIF differs") << "123456789" << kNIF << "senha-certa" << nifDiferente;
-    // The form keeps the NIF after a log-out: a wrong password is a wrong password.
-    QTest::newRow("wrong password, form NIF equal") << kNIF << kNIF << "errada2" << invalida;
-    QTest::newRow("wrong password, form NIF differs") << "123456789" << kNIF << "errada2" << invalida;
-    QTest::newRow("back office, wrong password, form NIF differs") << "123456789"
-                                                                   << "balcao"
-                                                                   << "errada" << invalida;
     QTest::newRow("applicant, form NIF equal") << kNIF << kNIF << "senha-certa" << QStringList();
     QTest::newRow("back office, form NIF differs") << "123456789"
                                                    << "balcao"
@@ -663,6 +659,29 @@ void TstSession::layoutsByLevel()
     QVERIFY(w->CalloutPanel1->isVisible());
 }
 
+void TstSession::wrongPasswordWhateverTheFormNif_data()
+{
+    QTest::addColumn<QString>("nifFormulario");
+    QTest::newRow("form NIF of the account (after a log-out)") << kNIF;
+    QTest::newRow("form NIF of another entity") << "123456789";
+    QTest::newRow("no form NIF") << "";
+}
+
+// A refused log-in has no NIF to compare the form with: the password is what is wrong.
+void TstSession::wrongPasswordWhateverTheFormNif()
+{
+    QFETCH(QString, nifFormulario);
+    ServicoScriptado servico;
+    servico.servidor.reply(respostaDados("login", QString()));
+    auto w = janela();
+    w->ENIF->setText(nifFormulario);
+    QStringList erros;
+    entra(*w, kNIF, QStringLiteral("errada2"), &erros);
+    QCOMPARE(erros, QStringList{QStringLiteral("Utilizador/Senha inválida!")});
+    QVERIFY(!w->cSessaoIniciada);
+    QVERIFY(Dialogs::shownTexts().isEmpty());
+}
+
 void TstSession::serviceUnreachable()
 {
     const ProgramaTeste outro(QStringLiteral("Local.cfg"));
@@ -755,7 +774,6 @@ void TstSession::refusedLogInLeavesNoSessionCookie()
     };
     ServicoScriptado servico;
     ScriptedServer &s = servico.servidor;
-    s.setDefaultReply(respostaDados("LeTabela", QString()));
     auto w = janela();
     if (caso == QLatin1String("alterar")) {
         s.reply(loginComCookie(QStringLiteral("1")));
@@ -776,7 +794,7 @@ void TstSession::refusedLogInLeavesNoSessionCookie()
         s.reply(loginComCookie(caso == QLatin1String("flag")        ? QStringLiteral("três")
                                : caso == QLatin1String("temporaria") ? QStringLiteral("0")
                                                                      : QStringLiteral("1")));
-        s.reply(respostaDados("LeTabela", QString()));
+        if (caso != QLatin1String("flag")) s.reply(respostaDados("LeTabela", QString()));
         Dialogs::setNextDialogAction([&](QDialog *) {
             w->FLogin->EUser->setText(nif);
             w->FLogin->EPwd->setText(QStringLiteral("senha"));
@@ -789,7 +807,9 @@ void TstSession::refusedLogInLeavesNoSessionCookie()
     }
     QVERIFY(!w->cSessaoIniciada);
     QVERIFY(s.requests().first().body.contains("login"));
+    s.reply(respostaDados("VerificaUser", QString()));
     GetIOrvelaData()->VerificaUser(QStringLiteral("qualquer"));
+    QVERIFY(s.lastRequest().body.contains("VerificaUser"));
     QCOMPARE(s.lastRequest().header("cookie"), QByteArray());
 }
 
