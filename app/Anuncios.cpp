@@ -136,6 +136,11 @@ void protegeSenhas()
     QAccessible::installUpdateHandler(filtro);
 }
 
+void filtra(QAccessibleEvent *evento)
+{
+    filtro(evento);
+}
+
 void setDestino(const std::function<void(QAccessibleEvent *)> &destino)
 {
     destinoAtual() = destino;

@@ -25,6 +25,9 @@ void anuncia(QLabel *rotulo, const QString &texto);
 // text of an insert, removal or update is replaced by as many "•". Installed once, at start.
 void protegeSenhas();
 
+// What the filter does with one event: a password field's text replaced, then passed on.
+void filtra(QAccessibleEvent *evento);
+
 // Tests: the events that would reach the platform's bridge go to `destino` instead (an empty
 // function puts the bridge back).
 void setDestino(const std::function<void(QAccessibleEvent *)> &destino);

@@ -492,7 +492,7 @@ void TstSession::passwordChangeRefusals()
         if (QWidget *f = d.focusWidget()) focado = f->objectName();
         QVERIFY(d.isVisible()); // refused: the dialog stays
         // A wrong old password leaves its edit; a right one stays until the change is asked for.
-        if (erro == QLatin1String("Utilizador/Senha inválida!"))
+        if (erro == QStringLiteral("Utilizador/Senha inválida!"))
             QVERIFY(d.EPasswordAnt->text().isEmpty());
         else
             QCOMPARE(d.EPasswordAnt->text(), campos[1]);
