@@ -36,8 +36,7 @@ QString lista()
         {"Image7", "Importar"},
         {"Image10", "Sair"},
     };
-    QStringList linhas{QStringLiteral("Atalhos de teclado"), QString(),
-                       QStringLiteral("F1: esta lista")};
+    QStringList linhas{QStringLiteral("Atalhos de teclado"), QString(), QStringLiteral("F1: esta lista")};
     for (const auto &[imagem, nome] : comandos)
         linhas << tecla(Acessibilidade::atalho(QString::fromLatin1(imagem))) + QStringLiteral(": ") +
                       QString::fromUtf8(nome);
@@ -48,8 +47,8 @@ QString lista()
            << QStringLiteral("Tab e Shift+Tab: campo seguinte e anterior")
            << QStringLiteral("Enter ou Espaço num comando: executa-o")
            << QStringLiteral("Enter numa linha da lista de erros: vai para o campo")
-           << QStringLiteral("Escape numa janela: Cancelar")
-           << QString() << QStringLiteral("Na pré-visualização da impressão:")
+           << QStringLiteral("Escape numa janela: Cancelar") << QString()
+           << QStringLiteral("Na pré-visualização da impressão:")
            << tecla(QKeySequence(Qt::CTRL | Qt::Key_P)) + QStringLiteral(": Imprimir")
            << tecla(QKeySequence(Qt::CTRL | Qt::Key_E)) + QStringLiteral(": Exportar PDF")
            << QStringLiteral("Tab: cada botão da barra (o atalho de cada um está na sua descrição)");

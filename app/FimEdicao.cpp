@@ -57,7 +57,8 @@ void terminaEdicaoEmCurso(QWidget *janela)
         }
     }
     // A text box holds its text already; what leaving it runs (its marks) runs now.
-    if (auto *edit = qobject_cast<QLineEdit *>(foco); edit && !edit->isReadOnly()) emit edit->editingFinished();
+    if (auto *edit = qobject_cast<QLineEdit *>(foco); edit && !edit->isReadOnly())
+        emit edit->editingFinished();
 }
 
 void repoeFoco(QWidget *janela, QWidget *antes)

@@ -4,8 +4,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
-#include <QLabel>
 #include <QHash>
+#include <QLabel>
 #include <QPointer>
 #include <QTabBar>
 
@@ -38,7 +38,8 @@ public:
     int childCount() const override { return combo()->view() ? 1 : 0; }
     QAccessibleInterface *child(int index) const override
     {
-        return index == 0 && combo()->view() ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+        return index == 0 && combo()->view() ? QAccessible::queryAccessibleInterface(combo()->view())
+                                             : nullptr;
     }
     int indexOfChild(const QAccessibleInterface *c) const override
     {
@@ -205,7 +206,8 @@ void marca(QObject *o, const char *propriedade, const QVariant &valor)
     }
     o->setProperty(propriedade, valor);
     if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(o))
-        if (!dynamic_cast<Seletor *>(i) && !dynamic_cast<RotuloEstavel *>(i) && !dynamic_cast<Separadores *>(i))
+        if (!dynamic_cast<Seletor *>(i) && !dynamic_cast<RotuloEstavel *>(i) &&
+            !dynamic_cast<Separadores *>(i))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
 }
 

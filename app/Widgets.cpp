@@ -60,9 +60,10 @@ QString NumberBox::motivo(const QString &text) const
     const double escala = std::pow(10.0, decimals());
     const double escalado = *v * escala;
     if (std::abs(escalado - std::round(escalado)) > 1e-9 * std::max(1.0, std::abs(escalado)))
-        return decimals() == 0
-                   ? QStringLiteral("Valor recusado: «%1» não pode ter casas decimais.").arg(t)
-                   : QStringLiteral("Valor recusado: «%1» tem mais de %2 casas decimais.").arg(t).arg(decimals());
+        return decimals() == 0 ? QStringLiteral("Valor recusado: «%1» não pode ter casas decimais.").arg(t)
+                               : QStringLiteral("Valor recusado: «%1» tem mais de %2 casas decimais.")
+                                     .arg(t)
+                                     .arg(decimals());
     return QString();
 }
 

@@ -18,8 +18,9 @@ class QPushButton;
 
 // A number box holds a single-precision value within a range, with a number of decimals.
 // What the user types is read as leNumeroDigitado reads it; a text that is not a number in
-// range, or has more decimals than the box holds, is refused when the box is left or Enter is pressed: the box keeps its value and
-// shows a red frame, with the reason as its tooltip, until a value is accepted or set.
+// range, or has more decimals than the box holds, is refused when the box is left or Enter is pressed: the
+// box keeps its value and shows a red frame, with the reason as its tooltip, until a value is accepted or
+// set.
 class NumberBox : public QDoubleSpinBox
 {
     Q_OBJECT

@@ -11,11 +11,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QCoreApplication>
-#include <QKeySequence>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -85,7 +85,8 @@ QKeySequence teclaDaAcao(const QString &texto)
     if (limpo == QLatin1String("Exportar PDF")) return QKeySequence(Qt::CTRL | Qt::Key_E);
     for (const auto &[ingles, tecla] : teclas)
         if (limpo == QString::fromLatin1(ingles) ||
-            limpo == QString(QCoreApplication::translate("QPrintPreviewDialog", ingles)).remove(QLatin1Char('&')))
+            limpo ==
+                QString(QCoreApplication::translate("QPrintPreviewDialog", ingles)).remove(QLatin1Char('&')))
             return tecla;
     return {};
 }

@@ -265,8 +265,9 @@ void TFLogin::BLoginOKClick()
     // Only an account that logged in is compared with the form: a refused one has no NIF.
     const QString nifFormulario = w.ENIF->text();
     if (!nifFormulario.isEmpty() && nifFormulario != lnif && !nivelBackOffice(qint16(lFlag)))
-        return recusa(naoPossivel,
-                      QStringLiteral("O NIF inserido não é igual ao da identidade que está a iniciar sessão!"));
+        return recusa(
+            naoPossivel,
+            QStringLiteral("O NIF inserido não é igual ao da identidade que está a iniciar sessão!"));
     LDadosInvalidos->hide();
     if (lFlag != 0) {
         w.cSessaoIniciada = true;

@@ -5,9 +5,9 @@
 #include "Acessibilidade.h"
 #include "Anuncios.h"
 #include "Cores.h"
-#include "ImpressaoJanela.h"
 #include "Dialogs.h"
 #include "Escala.h"
+#include "ImpressaoJanela.h"
 #include "ProgramaTeste.h"
 #include "UConfiguracoes.h"
 #include "UCopias.h"
@@ -32,22 +32,22 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QScrollBar>
-#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -396,7 +396,8 @@ void TstAcessibilidade::obrigatoriosEMarcas()
     w->EDescricaoCodigoPostalValidate();
     QVERIFY(!w->ErroECodigoPostal->isHidden());
     for (QWidget *parte : {w->ECodigoPostal1, w->ECodigoPostal2, w->EDescricaoCodigoPostal})
-        QVERIFY2(descricaoAcessivel(parte).contains(Acessibilidade::kInvalido), qPrintable(parte->objectName()));
+        QVERIFY2(descricaoAcessivel(parte).contains(Acessibilidade::kInvalido),
+                 qPrintable(parte->objectName()));
 }
 
 void TstAcessibilidade::comandosDaBarra()
@@ -584,13 +585,14 @@ void TstAcessibilidade::listaDeErrosMostraOCampo()
     QVERIFY(caixa);
     QVERIFY2(caixa->verticalScrollBar()->maximum() > 0, "the page fits: nothing to scroll");
     const QRect campo(w->MDescProj1->mapTo(caixa->viewport(), QPoint(0, 0)), w->MDescProj1->size());
-    QVERIFY2(caixa->viewport()->rect().contains(campo.topLeft()) &&
-                 caixa->viewport()->rect().contains(QPoint(campo.left(), qMin(campo.bottom(), campo.top() + 20))),
-             qPrintable(QStringLiteral("field at %1,%2 in a view of %3x%4")
-                            .arg(campo.x())
-                            .arg(campo.y())
-                            .arg(caixa->viewport()->width())
-                            .arg(caixa->viewport()->height())));
+    QVERIFY2(
+        caixa->viewport()->rect().contains(campo.topLeft()) &&
+            caixa->viewport()->rect().contains(QPoint(campo.left(), qMin(campo.bottom(), campo.top() + 20))),
+        qPrintable(QStringLiteral("field at %1,%2 in a view of %3x%4")
+                       .arg(campo.x())
+                       .arg(campo.y())
+                       .arg(caixa->viewport()->width())
+                       .arg(caixa->viewport()->height())));
 }
 
 void TstAcessibilidade::focoVoltaDepoisDoComando_data()
@@ -671,7 +673,8 @@ void TstAcessibilidade::previsualizacaoPorTeclado()
     }
     for (QAction *a : acoes)
         if (a->isEnabled())
-            QVERIFY2(visitadas.contains(a), qPrintable(a->text() + QStringLiteral(" is never reached with Tab")));
+            QVERIFY2(visitadas.contains(a),
+                     qPrintable(a->text() + QStringLiteral(" is never reached with Tab")));
     QVERIFY(visitadas.contains(exportar));
     QTest::keyClick(foco() ? foco() : &d, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(exportacoes, 1);
@@ -687,9 +690,9 @@ void TstAcessibilidade::atalhosSemRato()
     QTest::keyClick(w->ENome, Qt::Key_F1);
     QCOMPARE(Dialogs::shownTexts().size(), 1);
     const QString lista = Dialogs::shownTexts().constFirst();
-    for (const char *linha : {"F1: esta lista", "Ctrl+N: Novo", "Ctrl+O: Abrir", "Ctrl+S: Gravar", "Ctrl+P: Imprimir",
-                              "F7: Validar", "Ctrl+E: Submeter", "Ctrl+I: Importar", "Ctrl+Q: Sair",
-                              "Ctrl+E: Exportar PDF"})
+    for (const char *linha :
+         {"F1: esta lista", "Ctrl+N: Novo", "Ctrl+O: Abrir", "Ctrl+S: Gravar", "Ctrl+P: Imprimir",
+          "F7: Validar", "Ctrl+E: Submeter", "Ctrl+I: Importar", "Ctrl+Q: Sair", "Ctrl+E: Exportar PDF"})
         QVERIFY2(lista.contains(QString::fromUtf8(linha)), linha);
     const std::pair<ImageButton *, const char *> comandos[] = {
         {w->Image3, "Ctrl+N"}, {w->Image2, "Ctrl+O"}, {w->Image1, "Ctrl+S"}, {w->Image4, "Ctrl+P"},
@@ -803,7 +806,8 @@ void TstAcessibilidade::nomesEstaveis()
     auto w = janela();
     w->PBTipo->setCurrentIndex(2);
     QCOMPARE(nomeAcessivel(w->PBTipo), QStringLiteral("Tipo de entidade"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(w->PBTipo)->text(QAccessible::Value), w->PBTipo->currentText());
+    QCOMPARE(QAccessible::queryAccessibleInterface(w->PBTipo)->text(QAccessible::Value),
+             w->PBTipo->currentText());
     QCOMPARE(QAccessible::queryAccessibleInterface(w->PBTipo)->role(), QAccessible::ComboBox);
     QCOMPARE(nomeAcessivel(w->Image11), QStringLiteral("Brasão do Município de Vestral"));
     QCOMPARE(nomeAcessivel(w->Image8), QStringLiteral("Orvela"));
@@ -1154,10 +1158,11 @@ void TstAcessibilidade::janelaCabeNoEcra()
     QCOMPARE(w->size(), ecra);
     auto *rolo = w->findChild<QScrollArea *>(QStringLiteral("RoloJanela"));
     QVERIFY(rolo);
-    for (QWidget *parte : std::initializer_list<QWidget *>{w->Image11, w->Image8, w->BInicioSessao, w->Image10,
-                                                           w->PBTipo, w->LVersao, w->Label69}) {
+    for (QWidget *parte : std::initializer_list<QWidget *>{w->Image11, w->Image8, w->BInicioSessao,
+                                                           w->Image10, w->PBTipo, w->LVersao, w->Label69}) {
         // Inside what scrolls, and in view once scrolled to (whole, when it fits the view).
-        QVERIFY(rolo->widget()->rect().contains(QRect(parte->mapTo(rolo->widget(), QPoint(0, 0)), parte->size())));
+        QVERIFY(rolo->widget()->rect().contains(
+            QRect(parte->mapTo(rolo->widget(), QPoint(0, 0)), parte->size())));
         rolo->ensureWidgetVisible(parte, 0, 0);
         QCoreApplication::processEvents();
         const QRect r(parte->mapTo(rolo->viewport(), QPoint(0, 0)), parte->size());

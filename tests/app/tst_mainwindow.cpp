@@ -6,12 +6,12 @@
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "Dialogs.h"
-#include "ULogin.h"
 #include "Endpoints.h"
 #include "LeituraConfiguracao.h"
 #include "ProgramaTeste.h"
 #include "RotuloElidido.h"
 #include "SaveStateHelper.h"
+#include "ULogin.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
 
@@ -258,7 +258,8 @@ void TstMainWindow::environmentTag_data()
     // A folder is no marker file: the tag and the service agree on it.
     QTest::newRow("folder named Demo.cfg") << QStringList{QStringLiteral("Demo.cfg/")} << QString();
     QTest::newRow("folder named Demo.cfg, local file")
-        << QStringList{QStringLiteral("Demo.cfg/"), QStringLiteral("Local.cfg")} << QStringLiteral("BD Local");
+        << QStringList{QStringLiteral("Demo.cfg/"), QStringLiteral("Local.cfg")}
+        << QStringLiteral("BD Local");
 }
 
 void TstMainWindow::environmentTag()
@@ -1018,7 +1019,8 @@ void TstMainWindow::typedNumberCountsForTheCommand()
         QCOMPARE(outra->NBP2->value(), 2.0);
     } else {
         QVERIFY(w->ListBox15->count() > 0); // the other required fields are empty
-        const QString zero = QLatin1Char('[') + Componentes::hint(w->NBP2) + QStringLiteral("] não pode ser zero!");
+        const QString zero =
+            QLatin1Char('[') + Componentes::hint(w->NBP2) + QStringLiteral("] não pode ser zero!");
         for (int i = 0; i < w->ListBox15->count(); ++i)
             QVERIFY2(w->ListBox15->item(i)->text() != zero, qPrintable(zero));
     }

@@ -272,9 +272,9 @@ void TestFormValidacao::entries_data()
         w.EEmail->setText(QStringLiteral("a.b@c"));
     }) << QStringList{QStringLiteral("O e-mail introduzido não é válido! | TEdit | EEmail")};
     // The field's red mark and the validation agree on a wrong check digit.
-    QTest::newRow("NIF check digit")
-        << Tipo::Pontual << Preparo([](TFVestralOrvela &w) { w.ENIF->setText(QStringLiteral("123456780")); })
-        << QStringList{QStringLiteral("O NIF introduzido não é válido! | TEdit | ENIF")};
+    QTest::newRow("NIF check digit") << Tipo::Pontual << Preparo([](TFVestralOrvela &w) {
+        w.ENIF->setText(QStringLiteral("123456780"));
+    }) << QStringList{QStringLiteral("O NIF introduzido não é válido! | TEdit | ENIF")};
     QTest::newRow("session NIF differs")
         << Tipo::Pontual << Preparo([](TFVestralOrvela &w) {
                w.cSessaoIniciada = true;

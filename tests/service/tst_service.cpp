@@ -18,8 +18,8 @@
 #include <QUrl>
 
 #include <functional>
-#include <openssl/x509_vfy.h>
 #include <netinet/in.h>
+#include <openssl/x509_vfy.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -758,10 +758,11 @@ void TestService::certificateReasonsInPortuguese_data()
     QTest::addColumn<QString>("motivo");
     QTest::newRow("self-signed") << int(X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT)
                                  << "emitido por uma entidade desconhecida";
-    QTest::newRow("issuer not found") << int(X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY)
-                                      << "emitido por uma entidade desconhecida";
+    QTest::newRow("issuer not found")
+        << int(X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY) << "emitido por uma entidade desconhecida";
     QTest::newRow("expired") << int(X509_V_ERR_CERT_HAS_EXPIRED) << "o certificado expirou";
-    QTest::newRow("not yet valid") << int(X509_V_ERR_CERT_NOT_YET_VALID) << "o certificado ainda não é válido";
+    QTest::newRow("not yet valid") << int(X509_V_ERR_CERT_NOT_YET_VALID)
+                                   << "o certificado ainda não é válido";
     QTest::newRow("wrong name") << int(X509_V_ERR_HOSTNAME_MISMATCH) << "o certificado é de outro nome";
     QTest::newRow("anything else") << int(X509_V_ERR_PATH_LENGTH_EXCEEDED)
                                    << "o certificado não pôde ser verificado, código 25";

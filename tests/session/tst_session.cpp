@@ -3,9 +3,9 @@
 // the refusals; the layouts of each user level; versions and the entity's conversions.
 
 #include "DataSet.h"
+#include "Dialogs.h"
 #include "Endpoints.h"
 #include "IOrvelaData1.h"
-#include "Dialogs.h"
 #include "LeituraEntidade.h"
 #include "Niveis.h"
 #include "ProgramaTeste.h"
@@ -791,7 +791,7 @@ void TstSession::refusedLogInLeavesNoSessionCookie()
         Dialogs::exec(w->FNovoAcesso);
     } else {
         if (caso == QLatin1String("nif")) w->ENIF->setText(QStringLiteral("123456789"));
-        s.reply(loginComCookie(caso == QLatin1String("flag")        ? QStringLiteral("três")
+        s.reply(loginComCookie(caso == QLatin1String("flag")         ? QStringLiteral("três")
                                : caso == QLatin1String("temporaria") ? QStringLiteral("0")
                                                                      : QStringLiteral("1")));
         if (caso != QLatin1String("flag")) s.reply(respostaDados("LeTabela", QString()));
