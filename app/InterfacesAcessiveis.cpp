@@ -149,30 +149,21 @@ public:
 
     QTabBar *barra() const { return static_cast<QTabBar *>(widget()); }
 
-    // Only the tabs shown are children: a hidden tab is no tab to a screen reader.
-    QList<int> mostrados() const
-    {
-        QList<int> l;
-        for (int i = 0; i < barra()->count(); ++i)
-            if (barra()->isTabVisible(i)) l << i;
-        return l;
-    }
-    int childCount() const override { return int(mostrados().size()); }
+    // One child per tab, in the tab bar's order (Qt's events name a tab by its index); a hidden
+    // tab is an invisible child, not a shown one.
+    int childCount() const override { return barra()->count(); }
     QAccessibleInterface *child(int index) const override
     {
-        const QList<int> m = mostrados();
-        if (index < 0 || index >= m.size()) return nullptr;
-        const int tab = m.at(index);
-        if (QAccessibleInterface *i = QAccessible::accessibleInterface(m_filhos.value(tab))) return i;
-        auto *novo = new Separador(barra(), tab);
-        m_filhos.insert(tab, QAccessible::registerAccessibleInterface(novo));
+        if (index < 0 || index >= barra()->count()) return nullptr;
+        if (QAccessibleInterface *i = QAccessible::accessibleInterface(m_filhos.value(index))) return i;
+        auto *novo = new Separador(barra(), index);
+        m_filhos.insert(index, QAccessible::registerAccessibleInterface(novo));
         return novo;
     }
     int indexOfChild(const QAccessibleInterface *c) const override
     {
-        const QList<int> m = mostrados();
         for (auto it = m_filhos.cbegin(); it != m_filhos.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == c) return int(m.indexOf(it.key()));
+            if (QAccessible::accessibleInterface(it.value()) == c) return it.key();
         return -1;
     }
     QString text(QAccessible::Text t) const override

@@ -18,7 +18,7 @@ void nomeiaSeletor(QComboBox *combo, const QString &nome);
 // when asked, never announced as a new name).
 void nomeEstavel(QLabel *rotulo, const QString &nome);
 
-// The tab bar exposes only the tabs shown, the current one selected.
+// The tab bar exposes a hidden tab as hidden, and the current one as selected.
 void separadoresVisiveis(QTabBar *barra);
 
 } // namespace InterfacesAcessiveis

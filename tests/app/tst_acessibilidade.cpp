@@ -827,24 +827,25 @@ void TstAcessibilidade::nomesEstaveis()
         const QString nome = nomeAcessivel(t->tabBar());
         QVERIFY2(nome.startsWith(QStringLiteral("Páginas de ")), qPrintable(nome));
     }
-    // Type N: the outer bar shows some of its tabs.
+    // Type N: the outer bar shows some of its tabs; the hidden ones are not exposed as shown.
     QTabBar *barra = w->TC->tabBar();
     QAccessibleInterface *lista = QAccessible::queryAccessibleInterface(barra);
-    int mostrados = 0;
-    for (int i = 0; i < barra->count(); ++i)
-        mostrados += barra->isTabVisible(i);
-    QVERIFY(mostrados < barra->count());
-    QCOMPARE(lista->childCount(), mostrados);
-    int selecionados = 0;
+    QCOMPARE(lista->childCount(), barra->count());
+    int mostrados = 0, selecionados = 0;
     for (int i = 0; i < lista->childCount(); ++i) {
         QAccessibleInterface *tab = lista->child(i);
         QCOMPARE(tab->role(), QAccessible::PageTab);
-        QVERIFY(!tab->state().invisible);
+        QCOMPARE(tab->text(QAccessible::Name), barra->tabText(i));
+        QCOMPARE(tab->state().invisible, !barra->isTabVisible(i));
+        QCOMPARE(lista->indexOfChild(tab), i);
+        mostrados += !tab->state().invisible;
         if (tab->state().selected) {
             ++selecionados;
-            QCOMPARE(tab->text(QAccessible::Name), barra->tabText(barra->currentIndex()));
+            QCOMPARE(i, barra->currentIndex());
+            QVERIFY(barra->isTabVisible(i));
         }
     }
+    QVERIFY(mostrados > 0 && mostrados < barra->count());
     QCOMPARE(selecionados, 1);
 }
 
