@@ -1,9 +1,12 @@
 #include "Acessibilidade.h"
 
+#include "Anuncios.h"
+#include "Atalhos.h"
 #include "Commands.h"
 #include "Componentes.h"
 #include "Cores.h"
 #include "Escala.h"
+#include "InterfacesAcessiveis.h"
 #include "UConfiguracoes.h"
 #include "UCopias.h"
 #include "UCriaEntidades.h"
@@ -484,6 +487,7 @@ void preparaComandos(TFVestralOrvela &j)
         QLabel *legenda = legendas.value(imagem->objectName());
         const QString nome = legenda ? legenda->text() : QString::fromUtf8(c.legenda);
         imagem->setAccessibleName(nome);
+        imagem->setAccessibleDescription(Atalhos::descricaoComando(imagem->objectName()));
         imagem->setToolTip(c.tecla.isEmpty() ? nome
                                              : QStringLiteral("%1 (%2)").arg(
                                                    nome, c.tecla.toString(QKeySequence::NativeText)));
@@ -534,6 +538,8 @@ void nomesFixos(TFVestralOrvela &j)
     fixa(j.CBCAESecundarioDesc, QStringLiteral("CAE secundário a adicionar (descrição)"));
     fixa(j.GEntidadesCAE, QStringLiteral("CAE(s) secundário (s)"));
     fixa(j.ListBox15, QStringLiteral("Lista de erros"));
+    // Its caption says "window"; it closes the error panel.
+    fixa(j.BFechaPainelLog, QStringLiteral("Fechar o painel de erros"));
     // The matrix of the economic prospects: the row's caption and the column's year.
     const QLabel *anos[] = {j.LNQn, j.LNQn1, j.LNQn2};
     for (int r = 0; r < 6; ++r) {
@@ -588,9 +594,22 @@ void preparaRegisto(TFVestralOrvela &j, Vigia *vigia)
     j.PB->setAccessibleName(QStringLiteral("Progresso"));
     // A tab control takes the focus for its tab bar: it is named after what it holds.
     j.TC->setAccessibleName(QStringLiteral("Candidatura"));
+    j.TC->tabBar()->setAccessibleName(QStringLiteral("Candidatura"));
+    InterfacesAcessiveis::separadoresVisiveis(j.TC->tabBar());
+    // An inner tab bar lists the pages of its section: it is not the section itself.
     for (QTabWidget *t : {j.TabControl1, j.TabControl2, j.TabControl3})
-        if (auto *pagina = qobject_cast<TabPage *>(t->parentWidget()))
-            t->setAccessibleName(pagina->caption());
+        if (auto *pagina = qobject_cast<TabPage *>(t->parentWidget())) {
+            const QString nome = QStringLiteral("Páginas de ") + pagina->caption();
+            t->setAccessibleName(nome);
+            t->tabBar()->setAccessibleName(nome);
+            InterfacesAcessiveis::separadoresVisiveis(t->tabBar());
+        }
+    // The type selector by its caption, not by its choice; the logos by what they show; the
+    // status line's clock renames nothing every second.
+    InterfacesAcessiveis::nomeiaSeletor(j.PBTipo, nomeDaLegenda(j.Label98->text()));
+    j.Image11->setAccessibleName(QStringLiteral("Brasão do Município de Vestral"));
+    j.Image8->setAccessibleName(QStringLiteral("Orvela"));
+    InterfacesAcessiveis::nomeEstavel(j.LVersao, QStringLiteral("Versão do programa e hora"));
 }
 
 // A validation moves no focus: its outcome is told instead. The error list and the command
@@ -600,13 +619,11 @@ void anunciaValidacao(TFVestralOrvela &j)
 {
     const QString resultado = j.LResultaValida->text();
     j.ListBox15->setAccessibleDescription(resultado);
-    j.Image5->setAccessibleDescription(resultado);
+    j.Image5->setAccessibleDescription(resultado + QStringLiteral(". ") +
+                                       Atalhos::descricaoComando(j.Image5->objectName()));
     j.BFechaPainelLog->setProperty(kDescricaoFixa, resultado);
     atualizaCampo(j.BFechaPainelLog);
-    QAccessibleEvent nome(j.LResultaValida, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&nome);
-    QAccessibleEvent alerta(j.LResultaValida, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alerta);
+    Anuncios::anuncia(j.LResultaValida, resultado);
 }
 
 } // namespace
@@ -744,10 +761,12 @@ void preparaDialogo(QDialog *d)
 void prepara(TFVestralOrvela &j)
 {
     instalaFabrica();
+    Anuncios::protegeSenhas();
     ajustaPaleta();
     auto *vigia = new Vigia(&j);
     vigia->setObjectName(QStringLiteral("VigiaAcessibilidade"));
     preparaComandos(j);
+    Atalhos::prepara(j);
     preparaRegisto(j, vigia);
     Escala::aplica(j);
     aplicaCadeia(cadeiaPrincipal(j));

@@ -116,7 +116,9 @@ QList<Par> tabela(const QPalette &p)
     for (const QColor &fundo : {botao, botaoEscuro, janela}) {
         t << Par{QStringLiteral("Iniciar sessão"), sessaoIniciar(), fundo, false}
           << Par{QStringLiteral("Terminar sessão"), sessaoTerminar(), fundo, false}
-          << Par{QStringLiteral("Cópias: OK"), resultadoSemErros(), fundo, false};
+          << Par{QStringLiteral("Cópias: OK"), resultadoSemErros(), fundo, false}
+          << Par{QStringLiteral("Entidades: Seleciona"), resultadoSemErros(), fundo, false}
+          << Par{QStringLiteral("Ferramentas: Sair"), resultadoSemErros(), fundo, false};
     }
     for (const QColor &fundo : {cabecalhoTopo(), cabecalhoBase()}) {
         t << Par{QStringLiteral("cabeçalho"), cabecalhoTexto(), fundo, false}

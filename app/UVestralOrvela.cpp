@@ -1,6 +1,7 @@
 #include "UVestralOrvela.h"
 
 #include "Acessibilidade.h"
+#include "Anuncios.h"
 #include "Commands.h"
 #include "Cores.h"
 #include "DataSet.h"
@@ -41,9 +42,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -67,12 +70,21 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Vestral Orvela"));
     resize(1280, 800);
 
-    auto *central = new QWidget(this);
+    // The window fits any screen: where the screen is smaller than the design (200 %, a large
+    // font) the whole window scrolls, header and status line included, rather than leaving
+    // them beyond the screen's edge.
+    auto *rolo = new QScrollArea(this);
+    rolo->setObjectName(QStringLiteral("RoloJanela"));
+    rolo->setFrameShape(QFrame::NoFrame);
+    rolo->setWidgetResizable(true);
+    rolo->setFocusPolicy(Qt::NoFocus);
+    auto *central = new QWidget(rolo);
     central->setObjectName(QStringLiteral("Corpo"));
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    setCentralWidget(central);
+    rolo->setWidget(central);
+    setCentralWidget(rolo);
 
     criaCabecalho(central);
     layout->addWidget(HeaderToolBar);
@@ -347,6 +359,7 @@ void TFVestralOrvela::criaPainelErros(QWidget *host)
     auto *topo = new QHBoxLayout;
     b.setParent(CalloutPanel1);
     LResultaValida = b.make<QLabel>(QStringLiteral("LResultaValida"));
+    Anuncios::tornaAlerta(LResultaValida);
     QFont f = LResultaValida->font();
     f.setBold(true);
     LResultaValida->setFont(f);
@@ -383,8 +396,17 @@ void TFVestralOrvela::mostraConteudoPainel(bool aberto)
 
 void TFVestralOrvela::ligaComandos()
 {
+    // Every command reads the form as the screen shows it.
+    // Every command reads the form as the screen shows it, and leaves the focus where the user
+    // had it (a dialog on the way, or a save that commits a cell editor, would otherwise hand
+    // it to the first command of the toolbar).
     auto comando = [this](auto handler) {
-        return [this, handler] { runCommand(this, [this, handler] { (this->*handler)(); }); };
+        return [this, handler] {
+            terminaEdicaoEmCurso(this);
+            const QPointer<QWidget> foco = focusWidget();
+            runCommand(this, [this, handler] { (this->*handler)(); });
+            repoeFoco(this, foco);
+        };
     };
     connect(Image3, &ImageButton::clicked, this, comando(&TFVestralOrvela::Novo));
     connect(Image10, &ImageButton::clicked, this, &QWidget::close);
@@ -465,9 +487,15 @@ void TFVestralOrvela::ligaComandos()
 
 QString TFVestralOrvela::etiquetaAmbiente()
 {
-    const QDir dir(programFolder());
-    if (QFile::exists(dir.filePath(QStringLiteral("Demo.cfg")))) return QStringLiteral("Demo");
-    if (QFile::exists(dir.filePath(QStringLiteral("Local.cfg")))) return QStringLiteral("BD Local");
+    // The tag names the service the calls go to: the same reading of the marker files.
+    switch (chosenEndpoint()) {
+    case Endpoint::Demo:
+        return QStringLiteral("Demo");
+    case Endpoint::Local:
+        return QStringLiteral("BD Local");
+    case Endpoint::Production:
+        break;
+    }
     return QString();
 }
 
@@ -497,6 +525,9 @@ void TFVestralOrvela::Novo()
     if (Dialogs::confirm(this, QStringLiteral("Vai limpar todos os dados recolhidos, tem a certeza?"),
                          Dialogs::Answer::No) == Dialogs::Answer::Yes) {
         LimpaTudo();
+        // A cancelled log-in leaves the type selector disabled: without a session the new form
+        // must still get its applicant type.
+        if (!cSessaoIniciada) PBTipo->setEnabled(true);
         m_recuperacao->fimLimpo();
     }
 }
@@ -627,6 +658,7 @@ void TFVestralOrvela::closeEvent(QCloseEvent *event)
         return;
     }
     if (Abriu && !nivelBackOffice(TipoUser)) {
+        terminaEdicaoEmCurso(this);
         const auto answer = Dialogs::confirm(
             this,
             QStringLiteral("Antes de sair deve gravar a informação.\r\nCaso não o tenha feito todos os dados "

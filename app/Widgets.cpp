@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QToolTip>
 
+#include <cmath>
 #include <memory>
 
 NumberBox::NumberBox(QWidget *parent) : QDoubleSpinBox(parent)
@@ -47,10 +48,28 @@ void NumberBox::clear()
     setValue(0);
 }
 
+QString NumberBox::motivo(const QString &text) const
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return QStringLiteral("Valor recusado: a caixa não pode ficar vazia.");
+    const std::optional<double> v = leNumeroDigitado(text);
+    if (!v || *v < minimum() || *v > maximum())
+        return QStringLiteral("Valor recusado: «%1» não é um número entre %2 e %3.")
+            .arg(t, locale().toString(minimum(), 'f', 0), locale().toString(maximum(), 'f', 0));
+    // Rounding to the decimals the box holds would change what was typed without a word.
+    const double escala = std::pow(10.0, decimals());
+    const double escalado = *v * escala;
+    if (std::abs(escalado - std::round(escalado)) > 1e-9 * std::max(1.0, std::abs(escalado)))
+        return decimals() == 0 ? QStringLiteral("Valor recusado: «%1» não pode ter casas decimais.").arg(t)
+                               : QStringLiteral("Valor recusado: «%1» tem mais de %2 casas decimais.")
+                                     .arg(t)
+                                     .arg(decimals());
+    return QString();
+}
+
 bool NumberBox::aceita(const QString &text) const
 {
-    const std::optional<double> v = leNumeroDigitado(text);
-    return v && *v >= minimum() && *v <= maximum();
+    return motivo(text).isEmpty();
 }
 
 // Anything may be typed; only a number in range is taken when the box is left.
@@ -82,6 +101,11 @@ void NumberBox::confirma(const std::function<void()> &base)
     marca(recusa ? std::optional<QString>(texto) : std::nullopt);
 }
 
+void NumberBox::confirmaEdicao()
+{
+    confirma([this] { interpretText(); });
+}
+
 void NumberBox::focusOutEvent(QFocusEvent *event)
 {
     confirma([&] { QDoubleSpinBox::focusOutEvent(event); });
@@ -107,15 +131,9 @@ void NumberBox::marca(const std::optional<QString> &texto)
     if (!m_recusado) m_dicaAntes = toolTip();
     m_recusado = texto;
     setStyleSheet(QStringLiteral("NumberBox { border: 2px solid #c00000; }"));
-    const QString t = texto->trimmed();
-    const QString motivo =
-        (t.isEmpty()
-             ? QStringLiteral("Valor recusado: a caixa não pode ficar vazia.")
-             : QStringLiteral("Valor recusado: «%1» não é um número entre %2 e %3.")
-                   .arg(t, locale().toString(minimum(), 'f', 0), locale().toString(maximum(), 'f', 0))) +
-        QStringLiteral(" Mantém-se o valor anterior.");
-    setToolTip(motivo);
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), motivo, this);
+    const QString razao = motivo(*texto) + QStringLiteral(" Mantém-se o valor anterior.");
+    setToolTip(razao);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), razao, this);
 }
 
 QString DateBox::shortDateFormat()

@@ -18,8 +18,9 @@ class QPushButton;
 
 // A number box holds a single-precision value within a range, with a number of decimals.
 // What the user types is read as leNumeroDigitado reads it; a text that is not a number in
-// range is refused when the box is left or Enter is pressed: the box keeps its value and
-// shows a red frame, with the reason as its tooltip, until a value is accepted or set.
+// range, or has more decimals than the box holds, is refused when the box is left or Enter is pressed: the
+// box keeps its value and shows a red frame, with the reason as its tooltip, until a value is accepted or
+// set.
 class NumberBox : public QDoubleSpinBox
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     void setNumber(double v);
     // Text set to "0": the value becomes 0.
     void clear() override;
+
+    // Takes what the user is typing as leaving the box would: a command given while the box
+    // still has the focus reads the value typed, not the one before.
+    void confirmaEdicao();
 
     // The box shows a refusal: the text it refused, and why (also its tooltip).
     bool recusou() const { return m_recusado.has_value(); }
@@ -46,6 +51,8 @@ protected:
 
 private:
     bool aceita(const QString &text) const;
+    // Why a text is refused; empty when it is accepted.
+    QString motivo(const QString &text) const;
     void confirma(const std::function<void()> &base);
     void marca(const std::optional<QString> &texto);
 

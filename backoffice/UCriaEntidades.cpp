@@ -1,8 +1,10 @@
 #include "UCriaEntidades.h"
 
+#include "Anuncios.h"
 #include "Commands.h"
 #include "Cores.h"
 #include "Dialogs.h"
+#include "FieldValidators.h"
 #include "IOrvelaData1.h"
 #include "RegistoEntidade.h"
 #include "Widgets.h"
@@ -82,6 +84,13 @@ TFCriaEntidades::TFCriaEntidades(QWidget *parent) : QDialog(parent)
         QStringLiteral("ATENÇÃO: Os campos assinalados com * são de preenchimento obrigatório."), this);
     aviso->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Cores::css(Cores::aviso())));
 
+    LRegistoEfetuado = new QLabel(this);
+    LRegistoEfetuado->setObjectName(QStringLiteral("LRegistoEfetuado"));
+    LRegistoEfetuado->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;").arg(Cores::css(Cores::resultadoSemErros())));
+    LRegistoEfetuado->hide();
+    Anuncios::tornaAlerta(LRegistoEfetuado);
+
     auto *fundo = botoesCancelaOK(this, BNovoAcessoCancela, QStringLiteral("BNovoAcessoCancela"),
                                   BNovoAcessoOK, QStringLiteral("BNovoAcessoOK"));
     fundo->insertWidget(0, aviso);
@@ -89,6 +98,7 @@ TFCriaEntidades::TFCriaEntidades(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grelha);
     layout->addWidget(nota);
+    layout->addWidget(LRegistoEfetuado);
     layout->addStretch(1);
     layout->addLayout(fundo);
 
@@ -131,6 +141,7 @@ void TFCriaEntidades::hideEvent(QHideEvent *event)
 
 void TFCriaEntidades::FormShow()
 {
+    LRegistoEfetuado->hide();
     ENomeEntidade->setFocus();
 }
 
@@ -159,8 +170,15 @@ void TFCriaEntidades::PBTipoChange()
 
 void TFCriaEntidades::BNovoAcessoOKClick()
 {
+    LRegistoEfetuado->hide();
     if (ENIF->text().isEmpty()) {
         Dialogs::information(this, kObrigatorios);
+        return;
+    }
+    // An account under a NIF that no taxpayer can have would open a form marked wrong.
+    if (!ValidaNIF(ENIF->text())) {
+        Dialogs::information(this, QStringLiteral("O NIF introduzido não é válido!"));
+        ENIF->setFocus();
         return;
     }
     if (!GetIOrvelaData()->LeTabela(ENIF->text(), QStringLiteral("entidades"), -1, 0).isEmpty()) {
@@ -181,7 +199,10 @@ void TFCriaEntidades::BNovoAcessoOKClick()
         Dialogs::error(this, QStringLiteral("Ocorreu um erro ao criar entidade: ") + erro);
         return;
     }
-    // The emptied form is the confirmation.
+    // The emptied form is the confirmation; a screen reader is told it.
     limpa();
+    Anuncios::anuncia(LRegistoEfetuado,
+                      QStringLiteral("Registo efetuado. Foi enviado um email com a password para o endereço "
+                                     "introduzido."));
     ENomeEntidade->setFocus();
 }

@@ -24,6 +24,8 @@ public:
     QLabel *Label4 = nullptr;
     QPushButton *BNovoAcessoCancela = nullptr;
     QPushButton *BNovoAcessoOK = nullptr;
+    // Tells a completed registration (the emptied form shows it; a screen reader hears this).
+    QLabel *LRegistoEfetuado = nullptr;
 
     void FormShow();
     void FormClose();

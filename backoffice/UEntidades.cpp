@@ -1,6 +1,7 @@
 #include "UEntidades.h"
 
 #include "Commands.h"
+#include "Cores.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "IOrvelaData1.h"
@@ -98,7 +99,7 @@ void TFEntidades::FormCreate()
     Button1 = new QPushButton(QStringLiteral("Seleciona"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
-    Button1->setStyleSheet(QStringLiteral("color: green;"));
+    Button1->setStyleSheet(QStringLiteral("color: %1;").arg(Cores::css(Cores::resultadoSemErros())));
 
     auto *fundo = new QHBoxLayout;
     fundo->addWidget(GroupBox1);

@@ -165,23 +165,17 @@ void TFVestralOrvela::CarregaDados()
     selecionaPosicao(CBCAEPrincipal, ECAEPrincipal->text());
     selecionaPosicao(CBCAEPrincipalDesc, ECAEPrincipalDesc->text());
 
-    // Lists of one file: the memo's whole text is the path.
-    const std::pair<QListWidget *, QPlainTextEdit *> umFicheiro[] = {
-        {ListBox1, Memo1Es}, {ListBox3, Memo3Es}, {ListBox4, Memo4Es}, {ListBox5, Memo5Es}};
-    for (const auto &[lista, memo] : umFicheiro) {
-        lista->clear();
-        const QString text = Componentes::memoText(memo);
-        if (!text.trimmed().isEmpty()) lista->addItem(text);
+    // Each line of a mirror is one path: an import or a restore may have brought two documents
+    // for one list, and Save writes them all. A file with one path per list opens as before.
+    QListWidget *const listas[] = {ListBox1, ListBox2, ListBox3, ListBox4, ListBox5, ListBox6};
+    QPlainTextEdit *const espelhos[] = {Memo1Es, Memo2Es, Memo3Es, Memo4Es, Memo5Es, Memo6Es};
+    for (int i = 0; i < 6; ++i) {
+        listas[i]->clear();
+        for (QString line : linhas(espelhos[i])) {
+            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+            if (!line.trimmed().isEmpty()) listas[i]->addItem(line);
+        }
     }
-
-    ListBox2->clear();
-    for (const QString &line : linhas(Memo2Es))
-        ListBox2->addItem(line);
-
-    // The CV list: one path per line; a file written with a single path opens as before.
-    ListBox6->clear();
-    for (const QString &line : linhas(Memo6Es))
-        if (!line.trimmed().isEmpty()) ListBox6->addItem(line);
 
     if (nivelBackOffice(TipoUser)) SoLeitura(true);
 }

@@ -9,10 +9,13 @@
 #include "SaveStateHelper.h"
 #include "UVestralOrvela.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -46,19 +49,46 @@ void dialogoPrevisualizacao(QWidget *parent, const Relatorio &preparado)
         QPainter painter(p);
         desenha(painter, *p, paginas, imagens);
     });
-    if (auto *barra = dialog.findChild<QToolBar *>()) {
-        barra->addSeparator();
-        QAction *exportar = barra->addAction(QStringLiteral("Exportar PDF"));
-        QObject::connect(exportar, &QAction::triggered, &dialog, [&] {
-            const QString ficheiro =
-                Dialogs::saveFileName(&dialog, QStringLiteral("Exportar PDF"), QStringLiteral("PDF (*.pdf)"),
-                                      QStringLiteral(".pdf"), Dialogs::kFicheirosPdf);
-            if (ficheiro.isEmpty()) return;
-            QString erro;
-            if (!escrevePdf(ficheiro, paginas, imagens, &erro)) Dialogs::error(&dialog, erro);
-        });
-    }
+    preparaAcoesPrevisualizacao(dialog, [&] {
+        const QString ficheiro =
+            Dialogs::saveFileName(&dialog, QStringLiteral("Exportar PDF"), QStringLiteral("PDF (*.pdf)"),
+                                  QStringLiteral(".pdf"), Dialogs::kFicheirosPdf);
+        if (ficheiro.isEmpty()) return;
+        QString erro;
+        if (!escrevePdf(ficheiro, paginas, imagens, &erro)) Dialogs::error(&dialog, erro);
+    });
     dialog.exec();
+}
+
+// Shortcuts of the preview's actions, by the text Qt gives them (translated as Qt translates
+// them); an action not named here gets one of the spare keys.
+QKeySequence teclaDaAcao(const QString &texto)
+{
+    static const std::pair<const char *, QKeySequence> teclas[] = {
+        {"Print", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {"Page setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {"Zoom in", QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+        {"Zoom out", QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+        {"Fit width", QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {"Fit page", QKeySequence(Qt::CTRL | Qt::Key_2)},
+        {"Portrait", QKeySequence(Qt::CTRL | Qt::Key_3)},
+        {"Landscape", QKeySequence(Qt::CTRL | Qt::Key_4)},
+        {"First page", QKeySequence(Qt::CTRL | Qt::Key_Home)},
+        {"Previous page", QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        {"Next page", QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        {"Last page", QKeySequence(Qt::CTRL | Qt::Key_End)},
+        {"Show single page", QKeySequence(Qt::CTRL | Qt::Key_5)},
+        {"Show facing pages", QKeySequence(Qt::CTRL | Qt::Key_6)},
+        {"Show overview of all pages", QKeySequence(Qt::CTRL | Qt::Key_7)},
+    };
+    const QString limpo = QString(texto).remove(QLatin1Char('&'));
+    if (limpo == QLatin1String("Exportar PDF")) return QKeySequence(Qt::CTRL | Qt::Key_E);
+    for (const auto &[ingles, tecla] : teclas)
+        if (limpo == QString::fromLatin1(ingles) ||
+            limpo ==
+                QString(QCoreApplication::translate("QPrintPreviewDialog", ingles)).remove(QLatin1Char('&')))
+            return tecla;
+    return {};
 }
 
 void erro(const QString &texto)
@@ -67,6 +97,45 @@ void erro(const QString &texto)
 }
 
 } // namespace
+
+void preparaAcoesPrevisualizacao(QPrintPreviewDialog &dialog, const std::function<void()> &exportar)
+{
+    dialog.setObjectName(QStringLiteral("Previsualizacao"));
+    auto *barra = dialog.findChild<QToolBar *>();
+    if (!barra) return;
+    barra->addSeparator();
+    QAction *exportarPdf = barra->addAction(QStringLiteral("Exportar PDF"));
+    exportarPdf->setObjectName(QStringLiteral("ExportarPDF"));
+    QObject::connect(exportarPdf, &QAction::triggered, &dialog, [exportar] { exportar(); });
+
+    // Qt's preview reaches only its zoom and page fields with Tab: every action is a stop, and
+    // every one has a key of its own.
+    QList<QKeySequence> usadas;
+    for (QAction *a : barra->actions())
+        if (!a->shortcut().isEmpty()) usadas << a->shortcut();
+    QList<QKeySequence> livres;
+    for (int k = Qt::Key_1; k <= Qt::Key_9; ++k)
+        livres << QKeySequence(Qt::ALT | Qt::Key(k)) << QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key(k));
+    for (QAction *a : barra->actions()) {
+        if (a->isSeparator()) continue;
+        auto *botao = qobject_cast<QAbstractButton *>(barra->widgetForAction(a));
+        if (!botao) continue; // the zoom and page fields are reached already
+        botao->setFocusPolicy(Qt::StrongFocus);
+        if (a->shortcut().isEmpty()) {
+            QKeySequence k = teclaDaAcao(a->text());
+            while ((k.isEmpty() || usadas.contains(k)) && !livres.isEmpty())
+                k = livres.takeFirst();
+            a->setShortcut(k);
+            a->setShortcutContext(Qt::WindowShortcut);
+            usadas << k;
+        }
+        const QString nome = QString(a->text()).remove(QLatin1Char('&'));
+        const QString tecla = a->shortcut().toString(QKeySequence::NativeText);
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(nome, tecla));
+        botao->setAccessibleName(nome);
+        botao->setAccessibleDescription(QStringLiteral("Atalho: %1").arg(tecla));
+    }
+}
 
 ItensCombos itensCombos(const ComponentRegistry &registry)
 {

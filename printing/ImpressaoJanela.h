@@ -8,6 +8,7 @@
 #include <functional>
 
 class ComponentRegistry;
+class QPrintPreviewDialog;
 class QWidget;
 
 namespace Impressao {
@@ -24,6 +25,10 @@ Imagens imagensLogotipos();
 using Previsualizador = std::function<void(QWidget *parent, const Relatorio &preparado)>;
 void setPrevisualizador(const Previsualizador &previsualizador);
 void previsualiza(QWidget *parent, const Relatorio &preparado);
+
+// The preview's own actions and "Exportar PDF" (which runs `exportar`), each reached with Tab and
+// given by a shortcut that its tooltip and accessible description tell.
+void preparaAcoesPrevisualizacao(QPrintPreviewDialog &dialog, const std::function<void()> &exportar);
 
 // Orvela --pdf: opens the form-state file as the Open command does, writes the printout of its
 // applicant type to the PDF file and gives the program's exit status (0 on success); every

@@ -243,8 +243,9 @@ QString IOrvelaData::login(const QString &Utilizador, const QString &password)
     invoke([&](IOrvelaDataProxy &p, const char *url) {
         return p.login(url, nullptr, u8(Utilizador), u8(password), r);
     });
-    // A log-in that succeeded starts a session: its cookie (if the service sets one)
-    // replaces an earlier session's. A refused one leaves the session as it was.
+    // A log-in the service accepted carries its cookie (if the service sets one) for the calls
+    // that finish the log-in; the caller forgets it unless the session opens. A refused one
+    // leaves the jar as it was.
     if (!r.empty()) adoptSessionCookies(m_transport->URL(), m_transport->replyCookies());
     return qs(r);
 }

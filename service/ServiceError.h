@@ -13,6 +13,14 @@ public:
     using OrvelaError::OrvelaError;
 };
 
+// The secure connection was refused because the service's certificate did not check (unknown
+// issuer, expired, another name): nothing was sent. Its text says so in the user's words.
+class CertificateError : public ServiceError
+{
+public:
+    using ServiceError::ServiceError;
+};
+
 // A reply that is not well-formed XML: the text names the reason, the line and
 // position and the beginning of the offending text.
 class ReplyParseError : public OrvelaError

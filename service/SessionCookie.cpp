@@ -53,6 +53,28 @@ void forgetSessionCookie()
     jarOrigin.clear();
 }
 
+SessionCookieJar sessionCookieSnapshot()
+{
+    QMutexLocker lock(&jarMutex);
+    SessionCookieJar copia;
+    copia.origin = jarOrigin;
+    for (const Cookie &c : jar) {
+        copia.pairs.append(c.pair);
+        copia.secure.append(c.secure);
+    }
+    return copia;
+}
+
+void restoreSessionCookies(const SessionCookieJar &copia)
+{
+    QMutexLocker lock(&jarMutex);
+    if (!enabled) return;
+    jar.clear();
+    for (qsizetype i = 0; i < copia.pairs.size(); ++i)
+        jar.append(Cookie{copia.pairs.at(i), copia.secure.value(i)});
+    jarOrigin = copia.origin;
+}
+
 QByteArray sessionCookieFor(const QString &url)
 {
     const QUrl target(url);

@@ -11,8 +11,20 @@
 // Keeps the cookies that the log-in reply from `url` set (the values of its
 // Set-Cookie headers), replacing those of an earlier session; none set, none kept.
 void adoptSessionCookies(const QString &url, const QList<QByteArray> &setCookies);
-// "Terminar sessão": the cookies are forgotten.
+// "Terminar sessão", and every log-in the client refuses or the user abandons: the cookies
+// are forgotten.
 void forgetSessionCookie();
+
+// What the jar holds, to be put back when a log-in made meanwhile (the password change's
+// check of the old password) does not end in a session.
+struct SessionCookieJar
+{
+    QString origin;
+    QList<QByteArray> pairs;
+    QList<bool> secure;
+};
+SessionCookieJar sessionCookieSnapshot();
+void restoreSessionCookies(const SessionCookieJar &jar);
 // The Cookie header's value for a request to `url`: empty when no cookie was kept,
 // when `url` is another service than the one that set it, or when the cookie asks
 // for TLS and `url` is plain HTTP.

@@ -1,6 +1,7 @@
 #include "SoapTransport.h"
 
 #include "Endpoints.h"
+#include "MotivoCertificado.h"
 #include "ServiceError.h"
 #include "SessionCookie.h"
 #include "WsdlAddress.h"
@@ -116,7 +117,8 @@ private:
     void newContext();
     void freeContext();
     void prepare(const QString &url, const TransportTimeouts &timeouts, const QByteArray &cookie);
-    QString failureText(const QString &url) const;
+    // The text of the last failure; *certificado tells a refused certificate.
+    QString failureText(const QString &url, bool *certificado) const;
     void release();
     void closeSocket();
     void markUsed();
@@ -294,7 +296,8 @@ QList<QByteArray> ServiceConnection::exchange(const QString &url, const Transpor
         // The kept connection broke while the request was still going out: the service
         // cannot have run it, and a fresh connection gets one more try.
         const bool neverReached = attempt == 1 && !m_opened && m_sendFailed && !m_received;
-        const QString text = failureText(url);
+        bool certificado = false;
+        const QString text = failureText(url, &certificado);
         closeSocket();
         release();
         markUsed();
@@ -302,21 +305,27 @@ QList<QByteArray> ServiceConnection::exchange(const QString &url, const Transpor
             ++resentCount;
             continue;
         }
+        if (certificado) throw CertificateError(text);
         throw ServiceError(text);
     }
 }
 
-QString ServiceConnection::failureText(const QString &url) const
+QString ServiceConnection::failureText(const QString &url, bool *certificado) const
 {
     const QString host = QUrl(url).host();
-    if (t_certificateError != X509_V_OK && m_opened)
+    *certificado = false;
+    if (t_certificateError != X509_V_OK && m_opened) {
+        *certificado = true;
         return QStringLiteral(
                    "O certificado do serviço %1 não foi aceite (%2): a ligação segura foi recusada.")
-            .arg(host, QString::fromUtf8(X509_verify_cert_error_string(t_certificateError)));
+            .arg(host, motivoCertificado(t_certificateError));
+    }
     const QString text = soapErrorText(m_soap);
-    if (m_soap->error == SOAP_SSL_ERROR && text.contains(QLatin1String("host name"), Qt::CaseInsensitive))
+    if (m_soap->error == SOAP_SSL_ERROR && text.contains(QLatin1String("host name"), Qt::CaseInsensitive)) {
+        *certificado = true;
         return QStringLiteral("O certificado apresentado não é do serviço %1: a ligação segura foi recusada.")
             .arg(host);
+    }
     return text;
 }
 

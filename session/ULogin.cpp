@@ -1,11 +1,14 @@
 #include "ULogin.h"
 
+#include "Anuncios.h"
 #include "Commands.h"
 #include "Cores.h"
 #include "Dialogs.h"
 #include "IOrvelaData1.h"
 #include "Niveis.h"
 #include "Senhas.h"
+#include "ServiceError.h"
+#include "SessionCookie.h"
 #include "UCriaEntidades.h"
 #include "UNovoAcesso.h"
 #include "UPedidoNovaPassword.h"
@@ -55,6 +58,7 @@ QLabel *linhaErro(QWidget *parent, const char *name, int pointSize)
     f.setPointSize(pointSize);
     l->setFont(f);
     l->hide();
+    Anuncios::tornaAlerta(l);
     return l;
 }
 
@@ -175,8 +179,21 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
     lnomeentidade.clear();
     lFlag = 0;
     m_respostaIlegivel = false;
+    m_falhaLigacao.clear();
+    QString resposta;
     try {
-        QString resposta = GetIOrvelaData()->login(User, Pwd);
+        resposta = GetIOrvelaData()->login(User, Pwd);
+    } catch (const CertificateError &e) {
+        // The secure connection was refused: the user is told why, not that the internet is down.
+        m_falhaLigacao = e.text();
+        Dialogs::error(this, m_falhaLigacao);
+        return;
+    } catch (const OrvelaError &) {
+        m_falhaLigacao = kSemServico;
+        Dialogs::error(this, kSemServico);
+        return;
+    }
+    try {
         if (resposta.isEmpty()) return;
         bool ok = false;
         int flag = 0;
@@ -214,6 +231,16 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
     }
 }
 
+void TFLogin::recusa(const QString &linha1, const QString &linha2)
+{
+    // The service may have opened a session for the account: it is not ours to use.
+    forgetSessionCookie();
+    // Shown as alerts: a screen reader hears the refusal although the focus stays.
+    Anuncios::anuncia(LDadosInvalidos, linha1);
+    if (linha2.isEmpty()) return;
+    Anuncios::anuncia(LDadosInvalidos2, linha2);
+}
+
 void TFLogin::BLoginOKClick()
 {
     TFVestralOrvela &w = m_principal;
@@ -230,27 +257,17 @@ void TFLogin::BLoginOKClick()
         Login(EUser->text(), encrippwd(EPwd->text()));
     }
 
-    if (m_respostaIlegivel) {
-        LDadosInvalidos->setText(QStringLiteral("Não é possivel iniciar sessão!"));
-        LDadosInvalidos2->setText(kRespostaIlegivel);
-        LDadosInvalidos->show();
-        LDadosInvalidos2->show();
-        return;
-    }
+    const QString naoPossivel = QStringLiteral("Não é possivel iniciar sessão!");
+    // A call that failed says nothing about the password.
+    if (!m_falhaLigacao.isEmpty()) return recusa(naoPossivel, m_falhaLigacao);
+    if (m_respostaIlegivel) return recusa(naoPossivel, kRespostaIlegivel);
+    if (lUser.isEmpty() || lPwd.isEmpty()) return recusa(QStringLiteral("Utilizador/Senha inválida!"));
+    // Only an account that logged in is compared with the form: a refused one has no NIF.
     const QString nifFormulario = w.ENIF->text();
-    if (!nifFormulario.isEmpty() && nifFormulario != lnif && !nivelBackOffice(qint16(lFlag))) {
-        LDadosInvalidos->setText(QStringLiteral("Não é possivel iniciar sessão!"));
-        LDadosInvalidos2->setText(
+    if (!nifFormulario.isEmpty() && nifFormulario != lnif && !nivelBackOffice(qint16(lFlag)))
+        return recusa(
+            naoPossivel,
             QStringLiteral("O NIF inserido não é igual ao da identidade que está a iniciar sessão!"));
-        LDadosInvalidos->show();
-        LDadosInvalidos2->show();
-        return;
-    }
-    if (lUser.isEmpty() || lPwd.isEmpty()) {
-        LDadosInvalidos->setText(QStringLiteral("Utilizador/Senha inválida!"));
-        LDadosInvalidos->show();
-        return;
-    }
     LDadosInvalidos->hide();
     if (lFlag != 0) {
         w.cSessaoIniciada = true;
@@ -269,6 +286,8 @@ void TFLogin::BLoginOKClick()
                              QStringLiteral("Antes de iniciar sessão pela primeira vez, tem de alterar a "
                                             "senha temporária que lhe foi fornecida!"));
         Dialogs::exec(w.FNovoAcesso);
+        // A change abandoned or refused opens no session.
+        if (!w.cSessaoIniciada) forgetSessionCookie();
     }
     accept();
 }
@@ -276,6 +295,7 @@ void TFLogin::BLoginOKClick()
 void TFLogin::BLoginCancelaClick()
 {
     TFVestralOrvela &w = m_principal;
+    forgetSessionCookie();
     w.cSessaoIniciada = false;
     w.aplicaBotaoSessao(false);
     w.LContribuinte->clear();

@@ -57,4 +57,11 @@ private:
     int lFlag = 0;
     // The last log-in reply was not a reply document, or its flag not a number.
     bool m_respostaIlegivel = false;
+    // The log-in call itself failed: the service said nothing about the account. The text
+    // shown for it.
+    QString m_falhaLigacao;
+
+    // The dialog's two lines, and the session cookie of a log-in that does not open a session
+    // forgotten.
+    void recusa(const QString &linha1, const QString &linha2 = QString());
 };

@@ -109,6 +109,17 @@ void TFNovoAcesso::FormShow()
     for (QLabel *l : {LDadosInvalidos, ErroEUser, ErroEPasswordAnt, ErroEPasswordNova1, ErroEPasswordNova2})
         l->hide();
     m_senhaAlteradaDe.clear();
+    m_cookiesAntes = sessionCookieSnapshot();
+}
+
+void TFNovoAcesso::done(int r)
+{
+    // Cancelled or closed: a log-in made here to check the old password opened no session.
+    if (r != QDialog::Accepted) restoreSessionCookies(m_cookiesAntes);
+    // No password stays in a hidden dialog.
+    for (QLineEdit *e : {EPasswordAnt, EPasswordNova1, EPasswordNova2})
+        e->clear();
+    QDialog::done(r);
 }
 
 void TFNovoAcesso::Login(const QString &User, const QString &Pwd)
@@ -145,18 +156,22 @@ void TFNovoAcesso::BNovoAcessoOKClick()
     const QString nova1 = EPasswordNova1->text();
     const QString nova2 = EPasswordNova2->text();
 
+    // Whatever ends this attempt short of a session, the dialog's own log-in is not one.
+    bool abriu = false;
+    const auto repoeCookies = qScopeGuard([&] {
+        if (!abriu) restoreSessionCookies(m_cookiesAntes);
+    });
     if (!user.isEmpty() && !antiga.isEmpty()) {
-        {
-            // A password leaves its edit as soon as the call that needs it has answered.
-            const auto limpa = qScopeGuard([this] { EPasswordAnt->clear(); });
-            Login(user, antiga);
-        }
+        Login(user, antiga);
         if (lUser.isEmpty() || lPwd.isEmpty()) {
+            EPasswordAnt->clear();
             erro(QStringLiteral("Utilizador/Senha inválida!"), EUser);
             Abort();
         }
         // The retry after a change whose log-in failed: what was typed is the new password.
         if (user == m_senhaAlteradaDe && nova1.isEmpty() && nova2.isEmpty()) {
+            EPasswordAnt->clear();
+            abriu = true;
             abreSessao();
             return;
         }
@@ -172,7 +187,10 @@ void TFNovoAcesso::BNovoAcessoOKClick()
         }
         LDadosInvalidos->hide();
         {
+            // The passwords leave their edits once the change has been asked for (the old one is
+            // kept until then: the checks above may send the user back to another field).
             const auto limpa = qScopeGuard([this] {
+                EPasswordAnt->clear();
                 EPasswordNova1->clear();
                 EPasswordNova2->clear();
             });
@@ -200,6 +218,7 @@ void TFNovoAcesso::BNovoAcessoOKClick()
                 return;
             }
         }
+        abriu = true;
         abreSessao();
         return;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ReplyDocument.h"
+#include "SessionCookie.h"
 
 #include <QDialog>
 
@@ -37,6 +38,8 @@ public:
     // The error line when the password was changed but the session could not be opened.
     static QString textoSenhaAlteradaSemSessao(QString motivo);
 
+    void done(int r) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -50,4 +53,7 @@ private:
     // The account whose password this showing changed without opening its session: OK with
     // only the (new) password typed in "Senha  antiga" then opens it.
     QString m_senhaAlteradaDe;
+    // The session cookie as the dialog found it: the dialog's own log-ins leave it unless the
+    // session opens here.
+    SessionCookieJar m_cookiesAntes;
 };

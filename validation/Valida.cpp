@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -97,7 +98,8 @@ void TFVestralOrvela::Valida()
             const QString text = static_cast<QLineEdit *>(c)->text();
             if (text.isEmpty())
                 message = vazio(c);
-            else if (c == ENIPC && !ValidaNIF(text))
+            else if ((c == ENIPC || c == ENIF) && !ValidaNIF(text))
+                // The red mark of the field says the same: a real NIF has a valid check digit.
                 message = QStringLiteral("O NIF introduzido não é válido!");
             else if (c == ENIF && cSessaoIniciada && text != LContribuinte->text())
                 message = QStringLiteral("O NIF inserido não é igual ao da identidade que iniciou sessão.");
@@ -197,5 +199,12 @@ void TFVestralOrvela::ListBox15Click()
         QStringLiteral("TEdit"),     QStringLiteral("TDateEdit"), QStringLiteral("TNumberBox"),
         QStringLiteral("TCheckBox"), QStringLiteral("TMemo"),     QStringLiteral("TComboBox"),
         QStringLiteral("TListBox"),  QStringLiteral("TGrid"),     QStringLiteral("TRadioButton")};
-    if (kinds.contains(ListBox16->item(row)->text())) control->setFocus(Qt::OtherFocusReason);
+    if (!kinds.contains(ListBox16->item(row)->text())) return;
+    control->setFocus(Qt::OtherFocusReason);
+    // The field is brought into view, not only given the focus.
+    for (QWidget *p = control->parentWidget(); p; p = p->parentWidget())
+        if (auto *caixa = qobject_cast<QScrollArea *>(p)) {
+            caixa->ensureWidgetVisible(control);
+            break;
+        }
 }

@@ -3,9 +3,11 @@
 // every colour the program draws text with.
 
 #include "Acessibilidade.h"
+#include "Anuncios.h"
 #include "Cores.h"
 #include "Dialogs.h"
 #include "Escala.h"
+#include "ImpressaoJanela.h"
 #include "ProgramaTeste.h"
 #include "UConfiguracoes.h"
 #include "UCopias.h"
@@ -24,20 +26,28 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -220,12 +230,23 @@ private slots:
     void ordemDoFocoPorPagina();
     void separadoresComCtrlTab();
     void listaDeErrosComEnter();
+    void listaDeErrosMostraOCampo();
+    void focoVoltaDepoisDoComando_data();
+    void focoVoltaDepoisDoComando();
+    void previsualizacaoPorTeclado();
+    void atalhosSemRato();
+    void anunciosChegamAoLeitor();
+    void senhaForaDosEventos();
+    void nomesEstaveis();
     void dialogos();
     void dialogosEnterEEscape();
     void caminhoSoComTeclado();
     void contraste();
+    void botoesColoridosLegiveis();
     void coresUsadas();
     void fatorDaFonte();
+    void janelaCabeNoEcra_data();
+    void janelaCabeNoEcra();
     void fonteGrande_data();
     void fonteGrande();
 
@@ -373,8 +394,10 @@ void TstAcessibilidade::obrigatoriosEMarcas()
     // The postal code's mark judges its three parts.
     w->ECodigoPostal1->setText(QStringLiteral("47"));
     w->EDescricaoCodigoPostalValidate();
-    if (!w->ErroECodigoPostal->isHidden())
-        QVERIFY(descricaoAcessivel(w->ECodigoPostal2).contains(Acessibilidade::kInvalido));
+    QVERIFY(!w->ErroECodigoPostal->isHidden());
+    for (QWidget *parte : {w->ECodigoPostal1, w->ECodigoPostal2, w->EDescricaoCodigoPostal})
+        QVERIFY2(descricaoAcessivel(parte).contains(Acessibilidade::kInvalido),
+                 qPrintable(parte->objectName()));
 }
 
 void TstAcessibilidade::comandosDaBarra()
@@ -527,7 +550,7 @@ void TstAcessibilidade::listaDeErrosComEnter()
     QCOMPARE(foco(), w->PBTipo);
     QCOMPARE(nomeAcessivel(w->ListBox15), QStringLiteral("Lista de erros"));
     QCOMPARE(descricaoAcessivel(w->ListBox15), w->LResultaValida->text());
-    QCOMPARE(descricaoAcessivel(w->Image5), w->LResultaValida->text());
+    QCOMPARE(descricaoAcessivel(w->Image5), w->LResultaValida->text() + QStringLiteral(". Atalho: F7"));
     // The arrows only read the list; Enter goes to the field, as a click does.
     w->ListBox15->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w->ListBox15, Qt::Key_Down);
@@ -538,6 +561,292 @@ void TstAcessibilidade::listaDeErrosComEnter()
     const int posicao = w->ListBox17->item(linha)->text().toInt();
     QTest::keyClick(w->ListBox15, Qt::Key_Return);
     QCOMPARE(donoDoFoco(), w->componentes().at(posicao));
+}
+
+// Going to a field from the error list brings it into view: the focus alone does not scroll
+// its page.
+void TstAcessibilidade::listaDeErrosMostraOCampo()
+{
+    auto w = janela();
+    w->resize(1000, 560);
+    w->PBTipo->setCurrentIndex(1);
+    QTest::keyClick(w.get(), Qt::Key_F7);
+    const QString procurada =
+        QLatin1Char('[') + Componentes::hint(w->MDescProj1) + QStringLiteral("] não pode estar vazio!");
+    const QList<QListWidgetItem *> itens = w->ListBox15->findItems(procurada, Qt::MatchExactly);
+    QCOMPARE(itens.size(), 1);
+    w->ListBox15->setFocus(Qt::TabFocusReason);
+    w->ListBox15->setCurrentItem(itens.first());
+    QTest::keyClick(w->ListBox15, Qt::Key_Return);
+    QCOMPARE(donoDoFoco(), w->MDescProj1);
+    QScrollArea *caixa = nullptr;
+    for (QWidget *p = w->MDescProj1->parentWidget(); p && !caixa; p = p->parentWidget())
+        caixa = qobject_cast<QScrollArea *>(p);
+    QVERIFY(caixa);
+    QVERIFY2(caixa->verticalScrollBar()->maximum() > 0, "the page fits: nothing to scroll");
+    const QRect campo(w->MDescProj1->mapTo(caixa->viewport(), QPoint(0, 0)), w->MDescProj1->size());
+    QVERIFY2(
+        caixa->viewport()->rect().contains(campo.topLeft()) &&
+            caixa->viewport()->rect().contains(QPoint(campo.left(), qMin(campo.bottom(), campo.top() + 20))),
+        qPrintable(QStringLiteral("field at %1,%2 in a view of %3x%4")
+                       .arg(campo.x())
+                       .arg(campo.y())
+                       .arg(caixa->viewport()->width())
+                       .arg(caixa->viewport()->height())));
+}
+
+void TstAcessibilidade::focoVoltaDepoisDoComando_data()
+{
+    QTest::addColumn<QString>("comando");
+    QTest::newRow("Gravar (file dialog)") << "gravar";
+    QTest::newRow("Imprimir (preview)") << "imprimir";
+    QTest::newRow("Validar") << "validar";
+}
+
+// After a command's dialog the focus is where the user left it, not on the first command.
+void TstAcessibilidade::focoVoltaDepoisDoComando()
+{
+    QFETCH(QString, comando);
+    QTemporaryDir pasta;
+    auto w = janela();
+    w->PBTipo->setCurrentIndex(2);
+    w->ENome->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(w->ENome, QStringLiteral("Ana"));
+    QCOMPARE(foco(), w->ENome);
+    Impressao::setPrevisualizador([](QWidget *pai, const Impressao::Relatorio &) {
+        QDialog d(pai);
+        auto *b = new QPushButton(QStringLiteral("Fechar"), &d);
+        QObject::connect(b, &QPushButton::clicked, &d, &QDialog::accept);
+        QTimer::singleShot(0, &d, [&d, b] {
+            b->setFocus();
+            d.accept();
+        });
+        d.exec();
+    });
+    const auto semPrevisualizador = qScopeGuard([] { Impressao::setPrevisualizador({}); });
+    if (comando == QLatin1String("gravar")) {
+        Dialogs::setNextFileName(pasta.filePath(QStringLiteral("f.dat")));
+        QTest::keyClick(w->ENome, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QFile::exists(pasta.filePath(QStringLiteral("f.dat"))));
+    } else if (comando == QLatin1String("imprimir")) {
+        QTest::keyClick(w->ENome, Qt::Key_P, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(w->ENome, Qt::Key_F7);
+    }
+    // The field the window gives the focus back to when it is active again.
+    QTRY_COMPARE(w->focusWidget(), w->ENome);
+}
+
+// The preview's actions are reached with Tab and given by their shortcuts, "Exportar PDF"
+// and the print button included.
+void TstAcessibilidade::previsualizacaoPorTeclado()
+{
+    QPrinter impressora;
+    QPrintPreviewDialog d(&impressora);
+    int exportacoes = 0;
+    Impressao::preparaAcoesPrevisualizacao(d, [&] { ++exportacoes; });
+    QCOMPARE(d.objectName(), QStringLiteral("Previsualizacao"));
+    auto *barra = d.findChild<QToolBar *>();
+    QVERIFY(barra);
+    QList<QAction *> acoes;
+    QList<QKeySequence> teclas;
+    for (QAction *a : barra->actions())
+        if (qobject_cast<QToolButton *>(barra->widgetForAction(a))) {
+            acoes << a;
+            QVERIFY2(!a->shortcut().isEmpty(), qPrintable(a->text()));
+            QVERIFY2(!teclas.contains(a->shortcut()), qPrintable(a->text()));
+            teclas << a->shortcut();
+            QVERIFY(barra->widgetForAction(a)->accessibleDescription().contains(
+                a->shortcut().toString(QKeySequence::NativeText)));
+        }
+    QVERIFY(acoes.size() > 10);
+    QAction *exportar = barra->findChild<QAction *>(QStringLiteral("ExportarPDF"));
+    QVERIFY(exportar && acoes.contains(exportar));
+
+    d.resize(1800, 1000); // every button on the bar, none in its overflow menu
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QSet<QAction *> visitadas;
+    for (int i = 0; i < 3 * acoes.size() + 10; ++i) {
+        if (auto *b = qobject_cast<QToolButton *>(foco())) visitadas.insert(b->defaultAction());
+        QTest::keyClick(foco() ? foco() : &d, Qt::Key_Tab);
+    }
+    for (QAction *a : acoes)
+        if (a->isEnabled())
+            QVERIFY2(visitadas.contains(a),
+                     qPrintable(a->text() + QStringLiteral(" is never reached with Tab")));
+    QVERIFY(visitadas.contains(exportar));
+    QTest::keyClick(foco() ? foco() : &d, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(exportacoes, 1);
+    d.reject();
+}
+
+// The shortcuts are found without a mouse: F1 lists them, and each command tells its own.
+void TstAcessibilidade::atalhosSemRato()
+{
+    auto w = janela();
+    w->PBTipo->setCurrentIndex(2);
+    w->ENome->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->ENome, Qt::Key_F1);
+    QCOMPARE(Dialogs::shownTexts().size(), 1);
+    const QString lista = Dialogs::shownTexts().constFirst();
+    for (const char *linha :
+         {"F1: esta lista", "Ctrl+N: Novo", "Ctrl+O: Abrir", "Ctrl+S: Gravar", "Ctrl+P: Imprimir",
+          "F7: Validar", "Ctrl+E: Submeter", "Ctrl+I: Importar", "Ctrl+Q: Sair", "Ctrl+E: Exportar PDF"})
+        QVERIFY2(lista.contains(QString::fromUtf8(linha)), linha);
+    const std::pair<ImageButton *, const char *> comandos[] = {
+        {w->Image3, "Ctrl+N"}, {w->Image2, "Ctrl+O"}, {w->Image1, "Ctrl+S"}, {w->Image4, "Ctrl+P"},
+        {w->Image5, "F7"},     {w->Image6, "Ctrl+E"}, {w->Image7, "Ctrl+I"}, {w->Image10, "Ctrl+Q"}};
+    for (const auto &[imagem, tecla] : comandos)
+        QCOMPARE(descricaoAcessivel(imagem), QStringLiteral("Atalho: ") + QString::fromLatin1(tecla));
+    QCOMPARE(foco(), w->ENome); // the list moved nothing
+}
+
+// The outcome of a validation and a refused log-in reach a screen reader as alerts: labels with
+// the alert role, named by their text, shown anew with each outcome (showing an alert is what
+// the bridge tells a screen reader), although the focus does not move.
+void TstAcessibilidade::anunciosChegamAoLeitor()
+{
+    class ContaMostras : public QObject
+    {
+    public:
+        using QObject::QObject;
+        QStringList vistas;
+
+    protected:
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show) vistas << static_cast<QLabel *>(o)->text();
+            return false;
+        }
+    };
+    QFile ini(QDir(m_programa->path()).filePath(QStringLiteral("Orvela.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[endpoints]\nlocal=http://127.0.0.1:9/orvela\n");
+    ini.close();
+
+    auto w = janela();
+    auto alerta = [](QLabel *l) {
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(l);
+        return i && i->role() == QAccessible::AlertMessage && i->text(QAccessible::Name) == l->text();
+    };
+    ContaMostras resultado;
+    w->LResultaValida->installEventFilter(&resultado);
+    w->PBTipo->setCurrentIndex(2);
+    QTest::keyClick(w.get(), Qt::Key_F7);
+    QVERIFY(alerta(w->LResultaValida));
+    QVERIFY(w->LResultaValida->isVisible());
+    QVERIFY(!resultado.vistas.isEmpty());
+    QCOMPARE(resultado.vistas.constLast(), w->LResultaValida->text());
+    // The same outcome again is shown, and so told, again.
+    const qsizetype antes = resultado.vistas.size();
+    QTest::keyClick(w.get(), Qt::Key_F7);
+    QVERIFY(resultado.vistas.size() > antes);
+
+    TFLogin &d = *w->FLogin;
+    ContaMostras linhas;
+    d.LDadosInvalidos->installEventFilter(&linhas);
+    d.LDadosInvalidos2->installEventFilter(&linhas);
+    d.show();
+    for (int vez = 1; vez <= 2; ++vez) {
+        d.EUser->setText(QStringLiteral("501234560"));
+        d.EPwd->setText(QStringLiteral("errada"));
+        d.BLoginOK->click();
+        QVERIFY(alerta(d.LDadosInvalidos) && alerta(d.LDadosInvalidos2));
+        QCOMPARE(linhas.vistas.size(), 2 * vez); // told again on a second refusal
+        QCOMPARE(linhas.vistas.mid(2 * (vez - 1)),
+                 (QStringList{QStringLiteral("Não é possivel iniciar sessão!"), TFLogin::kSemServico}));
+    }
+    d.hide();
+}
+
+// No accessibility event of a password field carries what is typed or deleted: the filter every
+// event goes through replaces it; the user name's events keep theirs.
+void TstAcessibilidade::senhaForaDosEventos()
+{
+    QStringList textos;
+    Anuncios::setDestino([&](QAccessibleEvent *e) {
+        switch (e->type()) {
+        case QAccessible::TextInserted:
+            textos << static_cast<QAccessibleTextInsertEvent *>(e)->textInserted();
+            break;
+        case QAccessible::TextRemoved:
+            textos << static_cast<QAccessibleTextRemoveEvent *>(e)->textRemoved();
+            break;
+        case QAccessible::TextUpdated:
+            textos << static_cast<QAccessibleTextUpdateEvent *>(e)->textRemoved()
+                   << static_cast<QAccessibleTextUpdateEvent *>(e)->textInserted();
+            break;
+        default:
+            break;
+        }
+    });
+    const auto semDestino = qScopeGuard([] { Anuncios::setDestino({}); });
+    auto w = janela();
+    QLineEdit *senha = w->FLogin->EPwd;
+    QVERIFY(senha->echoMode() == QLineEdit::Password);
+    QAccessibleTextInsertEvent inserido(senha, 0, QStringLiteral("errada2"));
+    QAccessibleTextRemoveEvent removido(senha, 6, QStringLiteral("2"));
+    QAccessibleTextUpdateEvent trocado(senha, 0, QStringLiteral("errada"), QStringLiteral("outra"));
+    for (QAccessibleEvent *e : std::initializer_list<QAccessibleEvent *>{&inserido, &removido, &trocado})
+        Anuncios::filtra(e);
+    QCOMPARE(textos, (QStringList{QStringLiteral("•••••••"), QStringLiteral("•"), QStringLiteral("••••••"),
+                                  QStringLiteral("•••••")}));
+    textos.clear();
+    QAccessibleTextInsertEvent utilizador(w->FLogin->EUser, 0, QStringLiteral("ana"));
+    Anuncios::filtra(&utilizador);
+    QCOMPARE(textos, QStringList{QStringLiteral("ana")});
+}
+
+// Names a screen reader reads: the type selector by its caption, the logos, the panel's close
+// button by what it closes, inner tab bars apart from their section, a clock that renames
+// nothing, and only the tabs shown, the current one selected.
+void TstAcessibilidade::nomesEstaveis()
+{
+    auto w = janela();
+    w->PBTipo->setCurrentIndex(2);
+    QCOMPARE(nomeAcessivel(w->PBTipo), QStringLiteral("Tipo de entidade"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w->PBTipo)->text(QAccessible::Value),
+             w->PBTipo->currentText());
+    QCOMPARE(QAccessible::queryAccessibleInterface(w->PBTipo)->role(), QAccessible::ComboBox);
+    QCOMPARE(nomeAcessivel(w->Image11), QStringLiteral("Brasão do Município de Vestral"));
+    QCOMPARE(nomeAcessivel(w->Image8), QStringLiteral("Orvela"));
+    QCOMPARE(w->BFechaPainelLog->text(), QStringLiteral("Fechar janela"));
+    QCOMPARE(nomeAcessivel(w->BFechaPainelLog), QStringLiteral("Fechar o painel de erros"));
+
+    const QString nomeVersao = nomeAcessivel(w->LVersao);
+    w->Timer1Timer();
+    w->LVersao->setText(QStringLiteral("(V2.0.0.2) - 2000-01-01 00:00:00"));
+    QCOMPARE(nomeAcessivel(w->LVersao), nomeVersao);
+    // A label with a name of its own announces no new name when its text changes.
+    QCOMPARE(w->LVersao->accessibleName(), nomeVersao);
+    QCOMPARE(QAccessible::queryAccessibleInterface(w->LVersao)->text(QAccessible::Description),
+             w->LVersao->text());
+
+    for (QTabWidget *t : {w->TabControl1, w->TabControl2, w->TabControl3}) {
+        const QString nome = nomeAcessivel(t->tabBar());
+        QVERIFY2(nome.startsWith(QStringLiteral("Páginas de ")), qPrintable(nome));
+    }
+    // Type N: the outer bar shows some of its tabs; the hidden ones are not exposed as shown.
+    QTabBar *barra = w->TC->tabBar();
+    QAccessibleInterface *lista = QAccessible::queryAccessibleInterface(barra);
+    QCOMPARE(lista->childCount(), barra->count());
+    int mostrados = 0, selecionados = 0;
+    for (int i = 0; i < lista->childCount(); ++i) {
+        QAccessibleInterface *tab = lista->child(i);
+        QCOMPARE(tab->role(), QAccessible::PageTab);
+        QCOMPARE(tab->text(QAccessible::Name), barra->tabText(i));
+        QCOMPARE(tab->state().invisible, !barra->isTabVisible(i));
+        QCOMPARE(lista->indexOfChild(tab), i);
+        mostrados += !tab->state().invisible;
+        if (tab->state().selected) {
+            ++selecionados;
+            QCOMPARE(i, barra->currentIndex());
+            QVERIFY(barra->isTabVisible(i));
+        }
+    }
+    QVERIFY(mostrados > 0 && mostrados < barra->count());
+    QCOMPARE(selecionados, 1);
 }
 
 void TstAcessibilidade::dialogos()
@@ -708,7 +1017,7 @@ void TstAcessibilidade::caminhoSoComTeclado()
     QTest::keyClick(foco(), Qt::Key_F7);
     QCOMPARE(w->vPermiteSubmissao, QStringLiteral("S"));
     QCOMPARE(foco(), antes);
-    QCOMPARE(descricaoAcessivel(w->Image5), QStringLiteral("Validação efetuada sem erros!"));
+    QCOMPARE(descricaoAcessivel(w->Image5), QStringLiteral("Validação efetuada sem erros!. Atalho: F7"));
 
     // Save.
     const QString ficheiro = pasta.filePath(QStringLiteral("pontual.dat"));
@@ -720,6 +1029,34 @@ void TstAcessibilidade::caminhoSoComTeclado()
     const QByteArray conteudo = f.readAll();
     QVERIFY(conteudo.contains("maria@exemplo.pt"));
     QVERIFY(conteudo.contains("123456789"));
+}
+
+// A button drawn in a colour of its own, in any window, reads on a button's background: the
+// contrast table above must not miss one.
+void TstAcessibilidade::botoesColoridosLegiveis()
+{
+    auto w = janela();
+    const QPalette p = QApplication::palette();
+    const QColor fundos[] = {p.color(QPalette::Button), p.color(QPalette::Button).darker(110)};
+    static const QRegularExpression cor(QStringLiteral("(?:^|[;\\s{])color:\\s*([^;}]+)"));
+    int vistos = 0;
+    QList<QWidget *> janelas{w.get()};
+    for (QDialog *d : w->findChildren<QDialog *>())
+        janelas << d;
+    for (QWidget *j : janelas)
+        for (QPushButton *b : j->findChildren<QPushButton *>()) {
+            const auto m = cor.match(b->styleSheet());
+            if (!m.hasMatch()) continue;
+            const QColor texto = QColor::fromString(m.captured(1).trimmed());
+            QVERIFY2(texto.isValid(), qPrintable(b->objectName() + QLatin1Char(' ') + b->styleSheet()));
+            ++vistos;
+            for (const QColor &fundo : fundos)
+                QVERIFY2(Cores::contraste(texto, fundo) >= 4.5,
+                         qPrintable(QStringLiteral("%1 \"%2\": %3 on %4 is %5:1")
+                                        .arg(j->objectName(), b->text(), texto.name(), fundo.name())
+                                        .arg(Cores::contraste(texto, fundo), 0, 'f', 2)));
+        }
+    QVERIFY(vistos >= 3);
 }
 
 // The contrast of every colour the program draws text with, on every background it meets.
@@ -787,6 +1124,65 @@ void TstAcessibilidade::fatorDaFonte()
                                                  {18, 1.5}, {24, 2.0}, {16, 1.35}};
     for (const auto &[altura, fator] : casos)
         QCOMPARE(Escala::fatorPara(altura), fator);
+}
+
+void TstAcessibilidade::janelaCabeNoEcra_data()
+{
+    QTest::addColumn<int>("pixeis");
+    QTest::newRow("normal") << 0;
+    QTest::newRow("18 px") << 18;
+    QTest::newRow("24 px (200 %)") << 24;
+}
+
+// Whatever the font, the window fits a small screen: what does not fit scrolls into view,
+// header and status line included, and nothing is cut.
+void TstAcessibilidade::janelaCabeNoEcra()
+{
+    QFETCH(int, pixeis);
+    const QFont antes = QApplication::font();
+    if (pixeis) {
+        QFont f = antes;
+        f.setPixelSize(pixeis);
+        QApplication::setFont(f);
+    }
+    auto repoe = qScopeGuard([antes] { QApplication::setFont(antes); });
+    auto w = janela();
+    w->PBTipo->setCurrentIndex(0);
+    w->Timer1Timer();
+    const QSize ecra(800, 600);
+    QVERIFY2(w->minimumSizeHint().width() <= ecra.width() && w->minimumSizeHint().height() <= ecra.height(),
+             qPrintable(QStringLiteral("minimum %1x%2")
+                            .arg(w->minimumSizeHint().width())
+                            .arg(w->minimumSizeHint().height())));
+    w->resize(ecra);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->size(), ecra);
+    auto *rolo = w->findChild<QScrollArea *>(QStringLiteral("RoloJanela"));
+    QVERIFY(rolo);
+    for (QWidget *parte : std::initializer_list<QWidget *>{w->Image11, w->Image8, w->BInicioSessao,
+                                                           w->Image10, w->PBTipo, w->LVersao, w->Label69}) {
+        // Inside what scrolls, and in view once scrolled to (whole, when it fits the view).
+        QVERIFY(rolo->widget()->rect().contains(
+            QRect(parte->mapTo(rolo->widget(), QPoint(0, 0)), parte->size())));
+        rolo->ensureWidgetVisible(parte, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect r(parte->mapTo(rolo->viewport(), QPoint(0, 0)), parte->size());
+        const QRect vista = rolo->viewport()->rect();
+        const bool cabe = r.width() <= vista.width() && r.height() <= vista.height();
+        QVERIFY2(cabe ? vista.contains(r) : vista.intersects(r),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a view of %6x%7")
+                                .arg(parte->objectName())
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(rolo->viewport()->width())
+                                .arg(rolo->viewport()->height())));
+    }
+    // The status line holds its whole text.
+    const QFontMetrics m(w->LVersao->font());
+    QVERIFY(w->LVersao->width() >= m.horizontalAdvance(w->LVersao->text()));
+    QVERIFY(w->LVersao->height() >= m.height());
 }
 
 void TstAcessibilidade::fonteGrande_data()

@@ -1,6 +1,7 @@
 // The main window driven headless: start-up, the clear operation, read-only mode, the
 // applicant layouts and the grids.
 
+#include "Componentes.h"
 #include "Cores.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
@@ -10,6 +11,7 @@
 #include "ProgramaTeste.h"
 #include "RotuloElidido.h"
 #include "SaveStateHelper.h"
+#include "ULogin.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
 
@@ -131,6 +133,7 @@ private slots:
     {
         QFile::remove(QDir(m_programa->path()).filePath(QStringLiteral("Demo.cfg")));
         QFile::remove(QDir(m_programa->path()).filePath(QStringLiteral("Local.cfg")));
+        QDir(m_programa->path()).rmdir(QStringLiteral("Demo.cfg"));
     }
 
     void startUpState();
@@ -162,6 +165,8 @@ private slots:
     void everyVisibleTabHasItsPlace();
     void pasteKeepsTheAllowedCharacters_data();
     void pasteKeepsTheAllowedCharacters();
+    void typedNumberCountsForTheCommand_data();
+    void typedNumberCountsForTheCommand();
     void numberBoxRefusesWhatIsNotANumber_data();
     void numberBoxRefusesWhatIsNotANumber();
     void emptyDateBoxStartsToday();
@@ -250,18 +255,32 @@ void TstMainWindow::environmentTag_data()
     QTest::newRow("demo") << QStringList{QStringLiteral("Demo.cfg")} << QStringLiteral("Demo");
     QTest::newRow("both") << QStringList{QStringLiteral("Local.cfg"), QStringLiteral("Demo.cfg")}
                           << QStringLiteral("Demo");
+    // A folder is no marker file: the tag and the service agree on it.
+    QTest::newRow("folder named Demo.cfg") << QStringList{QStringLiteral("Demo.cfg/")} << QString();
+    QTest::newRow("folder named Demo.cfg, local file")
+        << QStringList{QStringLiteral("Demo.cfg/"), QStringLiteral("Local.cfg")}
+        << QStringLiteral("BD Local");
 }
 
 void TstMainWindow::environmentTag()
 {
     QFETCH(QStringList, markers);
     QFETCH(QString, tag);
+    const QDir pasta(m_programa->path());
     for (const QString &m : markers) {
-        QFile f(QDir(m_programa->path()).filePath(m));
+        if (m.endsWith(QLatin1Char('/'))) {
+            QVERIFY(pasta.mkpath(m));
+            continue;
+        }
+        QFile f(pasta.filePath(m));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     auto w = novaJanela();
     QCOMPARE(w->StyleTextObject1->text(), tag);
+    const Endpoint esperado = tag == QLatin1String("Demo")       ? Endpoint::Demo
+                              : tag == QLatin1String("BD Local") ? Endpoint::Local
+                                                                 : Endpoint::Production;
+    QCOMPARE(chosenEndpoint(), esperado);
 }
 
 void TstMainWindow::clearByKind_data()
@@ -348,6 +367,20 @@ void TstMainWindow::newCommandAsks()
     Dialogs::setNextAnswer(Dialogs::Answer::Yes);
     w->Novo();
     QVERIFY(w->ENome->text().isEmpty());
+
+    // A cancelled log-in disables the type selector; without a session, New gives it back.
+    Dialogs::setNextDialogAction([&](QDialog *) { w->FLogin->BLoginCancela->click(); });
+    w->BInicioSessaoClick();
+    QVERIFY(!w->PBTipo->isEnabled());
+    Dialogs::setNextAnswer(Dialogs::Answer::Yes);
+    w->Novo();
+    QVERIFY(w->PBTipo->isEnabled());
+    // With a session open the selector stays as the log-in left it.
+    w->cSessaoIniciada = true;
+    w->PBTipo->setEnabled(false);
+    Dialogs::setNextAnswer(Dialogs::Answer::Yes);
+    w->Novo();
+    QVERIFY(!w->PBTipo->isEnabled());
 }
 
 void TstMainWindow::readOnlyByKind()
@@ -944,6 +977,55 @@ void TstMainWindow::pasteKeepsTheAllowedCharacters()
     QCOMPARE(edit->text(), QStringLiteral("../x"));
 }
 
+void TstMainWindow::typedNumberCountsForTheCommand_data()
+{
+    QTest::addColumn<QString>("comando");
+    QTest::newRow("F7") << "F7";
+    QTest::newRow("click on Validar") << "clique";
+    QTest::newRow("Ctrl+S") << "gravar";
+}
+
+// A number typed and not yet left is what the command reads, whether it is given by its
+// shortcut or by a click on its image (neither takes the focus from the box).
+void TstMainWindow::typedNumberCountsForTheCommand()
+{
+    QFETCH(QString, comando);
+    QTemporaryDir pasta;
+    auto w = novaJanela();
+    w->PBTipo->setCurrentIndex(2);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    mostraPaginaDe(w->NBP2);
+    w->NBP2->setFocus();
+    QVERIFY(w->NBP2->hasFocus());
+    w->NBP2->selectAll();
+    QTest::keyClicks(w->NBP2, QStringLiteral("2"));
+    QCOMPARE(w->NBP2->text(), QStringLiteral("2"));
+
+    const QString ficheiro = pasta.filePath(QStringLiteral("f.dat"));
+    if (comando == QLatin1String("F7")) {
+        QTest::keyClick(w->NBP2, Qt::Key_F7);
+    } else if (comando == QLatin1String("clique")) {
+        QTest::mouseClick(w->Image5, Qt::LeftButton);
+    } else {
+        Dialogs::setNextFileName(ficheiro);
+        QTest::keyClick(w->NBP2, Qt::Key_S, Qt::ControlModifier);
+    }
+    QCOMPARE(w->NBP2->value(), 2.0);
+    if (comando == QLatin1String("gravar")) {
+        auto outra = novaJanela();
+        QVERIFY(outra->abreEstado(ficheiro, nullptr));
+        QCOMPARE(outra->NBP2->value(), 2.0);
+    } else {
+        QVERIFY(w->ListBox15->count() > 0); // the other required fields are empty
+        const QString zero =
+            QLatin1Char('[') + Componentes::hint(w->NBP2) + QStringLiteral("] não pode ser zero!");
+        for (int i = 0; i < w->ListBox15->count(); ++i)
+            QVERIFY2(w->ListBox15->item(i)->text() != zero, qPrintable(zero));
+    }
+}
+
 // A number box never changes a magnitude without a word: under a "." locale "7500,25" is
 // 7500.25 (one separator and two digits can only be decimals); a text that is not a number
 // in range is refused, the box keeps its value and shows a red frame and the reason.
@@ -953,11 +1035,13 @@ void TstMainWindow::numberBoxRefusesWhatIsNotANumber_data()
     QTest::addColumn<QString>("digitado");
     QTest::addColumn<double>("valor");
     QTest::addColumn<bool>("recusado");
+    QTest::addColumn<int>("decimais");
     const struct
     {
         const char *locale, *digitado;
         double valor;
         bool recusado;
+        int decimais = 2;
     } casos[] = {
         {"en_US", "7500,25", 7500.25, false},
         {"en_US", "7500.25", 7500.25, false},
@@ -973,10 +1057,16 @@ void TstMainWindow::numberBoxRefusesWhatIsNotANumber_data()
         {"pt_PT", "7.500,25", 7500.25, false},
         {"pt_PT", "1.234", 100, true},
         {"C", "7500,25", 7500.25, false},
+        // More decimals than the box holds: refused, not rounded.
+        {"pt_PT", "7500,255", 100, true},
+        {"pt_PT", "1,5", 100, true, 0},
+        {"pt_PT", "1,0", 1, false, 0},
+        {"en_US", "2.5", 2.5, false, 1},
+        {"en_US", "2.55", 100, true, 1},
     };
     for (const auto &c : casos)
-        QTest::addRow("%s \"%s\"", c.locale, c.digitado)
-            << c.locale << QString::fromUtf8(c.digitado) << c.valor << c.recusado;
+        QTest::addRow("%s \"%s\" %d decimals", c.locale, c.digitado, c.decimais)
+            << c.locale << QString::fromUtf8(c.digitado) << c.valor << c.recusado << c.decimais;
 }
 
 void TstMainWindow::numberBoxRefusesWhatIsNotANumber()
@@ -985,6 +1075,7 @@ void TstMainWindow::numberBoxRefusesWhatIsNotANumber()
     QFETCH(QString, digitado);
     QFETCH(double, valor);
     QFETCH(bool, recusado);
+    QFETCH(int, decimais);
     const QLocale antes;
     QLocale::setDefault(QLocale(locale));
     const auto repoe = qScopeGuard([&] { QLocale::setDefault(antes); });
@@ -992,7 +1083,7 @@ void TstMainWindow::numberBoxRefusesWhatIsNotANumber()
     auto *box = new NumberBox(&janela);
     auto *outro = new QLineEdit(&janela);
     outro->move(0, 40);
-    box->setDecimals(2);
+    box->setDecimals(decimais);
     box->setRange(0, 1000000000);
     box->setToolTip(QStringLiteral("Investimento"));
     box->setNumber(100);

@@ -5,7 +5,7 @@
 set -uo pipefail
 orvela=$1
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb dbus-daemon xdotool /usr/libexec/at-spi-bus-launcher; do
+for tool in Xvfb dbus-daemon dbus-send xdotool /usr/libexec/at-spi-bus-launcher; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is missing (scripts/deps installs it)"; exit 77; }
 done
 /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || { echo "SKIP: python3-pyatspi is missing"; exit 77; }
@@ -30,14 +30,25 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/bus"
 for _ in $(seq 50); do [ -S "$tmp/bus" ] && break; sleep 0.1; done
 /usr/libexec/at-spi-bus-launcher --launch-immediately > "$tmp/atspi.log" 2>&1 &
 pids+=($!)
-sleep 1
+# The accessibility bus answers its address once it is up.
+for _ in $(seq 100); do
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    > /dev/null 2>&1 && break
+  sleep 0.1
+done
 
 # A home of its own: no recovered form is offered, nothing of the user's is touched.
 export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/.local/share" XDG_CONFIG_HOME="$tmp/home/.config"
 export XDG_RUNTIME_DIR="$tmp/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
-"$orvela" > "$tmp/orvela.log" 2>&1 &
+# The program in a folder of its own whose service cannot be reached: a log-in is refused at
+# once, without a network.
+mkdir -p "$tmp/programa"
+cp "$orvela" "$tmp/programa/Orvela"
+: > "$tmp/programa/Local.cfg"
+printf '[endpoints]\nlocal=http://127.0.0.1:9/orvela\n' > "$tmp/programa/Orvela.ini"
+"$tmp/programa/Orvela" > "$tmp/orvela.log" 2>&1 &
 pids+=($!)
 
 /usr/bin/python3 "$here/arvore_atspi.py"

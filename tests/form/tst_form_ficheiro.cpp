@@ -29,6 +29,7 @@ private slots:
     void recordValuesRoundTrip_data() { roundTrip_data(); }
     void recordValuesRoundTrip();
     void oldSingleLineFilesOpenAsBefore();
+    void everyListReopensWithAllItsPaths();
     void yearCaptionsAndEnvironmentTag();
     void emptyTypeSelectorLeavesTabs();
     void modalityOfTypeSLoadsInOrder_data();
@@ -214,6 +215,30 @@ void TestFormFicheiro::oldSingleLineFilesOpenAsBefore()
     QCOMPARE(w2->ListBox2->count(), 2);
     QCOMPARE(w2->ListBox2->item(1)->text(), QStringLiteral("/x/dois.pdf"));
     QCOMPARE(w2->ListBox3->count(), 0);
+}
+
+// An import or restore can bring two documents for one list; Save writes both, Open gives both
+// back as two paths, whatever the list.
+void TestFormFicheiro::everyListReopensWithAllItsPaths()
+{
+    auto w1 = janela();
+    preencheSemEmpresa(*w1, m_dir->path());
+    QListWidget *const listas[] = {w1->ListBox1, w1->ListBox2, w1->ListBox3,
+                                   w1->ListBox4, w1->ListBox5, w1->ListBox6};
+    for (QListWidget *lista : listas) {
+        lista->clear();
+        lista->addItem(m_dir->filePath(lista->objectName() + QStringLiteral("-a.pdf")));
+        lista->addItem(m_dir->filePath(lista->objectName() + QStringLiteral(" b.pdf")));
+    }
+    const QString fileName = grava(*w1, QStringLiteral("duas.dat"));
+    auto w2 = janela();
+    abre(*w2, fileName);
+    for (QListWidget *lista : listas) {
+        auto *aberta = w2->findChild<QListWidget *>(lista->objectName());
+        QCOMPARE(aberta->count(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(aberta->item(i)->text(), lista->item(i)->text());
+    }
 }
 
 void TestFormFicheiro::yearCaptionsAndEnvironmentTag()

@@ -271,9 +271,10 @@ void TestFormValidacao::entries_data()
     QTest::newRow("e-mail invalid") << Tipo::Pontual << Preparo([](TFVestralOrvela &w) {
         w.EEmail->setText(QStringLiteral("a.b@c"));
     }) << QStringList{QStringLiteral("O e-mail introduzido não é válido! | TEdit | EEmail")};
-    QTest::newRow("NIF check digit not tested here")
-        << Tipo::Pontual << Preparo([](TFVestralOrvela &w) { w.ENIF->setText(QStringLiteral("123456780")); })
-        << QStringList();
+    // The field's red mark and the validation agree on a wrong check digit.
+    QTest::newRow("NIF check digit") << Tipo::Pontual << Preparo([](TFVestralOrvela &w) {
+        w.ENIF->setText(QStringLiteral("123456780"));
+    }) << QStringList{QStringLiteral("O NIF introduzido não é válido! | TEdit | ENIF")};
     QTest::newRow("session NIF differs")
         << Tipo::Pontual << Preparo([](TFVestralOrvela &w) {
                w.cSessaoIniciada = true;

@@ -4,6 +4,7 @@
 #include "Endpoints.h"
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
+#include "MotivoCertificado.h"
 #include "ReplyDocument.h"
 #include "ScriptedServer.h"
 
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <netinet/in.h>
+#include <openssl/x509_vfy.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -247,6 +249,8 @@ private slots:
     void wsdlAddress();
     void httpsVerifiesTheServer_data();
     void httpsVerifiesTheServer();
+    void certificateReasonsInPortuguese_data();
+    void certificateReasonsInPortuguese();
     void configuredFileTypes_data();
     void configuredFileTypes();
     void replyDocument_data();
@@ -746,6 +750,29 @@ void TestService::httpsVerifiesTheServer()
                  qPrintable(e.text()));
     }
     setExtraCaFile(QString());
+}
+
+void TestService::certificateReasonsInPortuguese_data()
+{
+    QTest::addColumn<int>("erro");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("self-signed") << int(X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT)
+                                 << "emitido por uma entidade desconhecida";
+    QTest::newRow("issuer not found")
+        << int(X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY) << "emitido por uma entidade desconhecida";
+    QTest::newRow("expired") << int(X509_V_ERR_CERT_HAS_EXPIRED) << "o certificado expirou";
+    QTest::newRow("not yet valid") << int(X509_V_ERR_CERT_NOT_YET_VALID)
+                                   << "o certificado ainda não é válido";
+    QTest::newRow("wrong name") << int(X509_V_ERR_HOSTNAME_MISMATCH) << "o certificado é de outro nome";
+    QTest::newRow("anything else") << int(X509_V_ERR_PATH_LENGTH_EXCEEDED)
+                                   << "o certificado não pôde ser verificado, código 25";
+}
+
+void TestService::certificateReasonsInPortuguese()
+{
+    QFETCH(int, erro);
+    QFETCH(QString, motivo);
+    QCOMPARE(motivoCertificado(erro), motivo);
 }
 
 void TestService::configuredFileTypes_data()

@@ -4,6 +4,8 @@
 
 #include "DataSet.h"
 #include "Dialogs.h"
+#include "Endpoints.h"
+#include "IOrvelaData1.h"
 #include "LeituraEntidade.h"
 #include "Niveis.h"
 #include "ProgramaTeste.h"
@@ -19,6 +21,7 @@
 #include "Versoes.h"
 #include "Widgets.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -33,7 +36,7 @@ using Elementos_ = QMap<QString, QString>;
 
 namespace {
 
-const QString kNIF = QStringLiteral("501234567");
+const QString kNIF = QStringLiteral("501234560");
 const QString kNome = QStringLiteral("Oficina Criativa, Lda.");
 
 // Fills the entity registration and presses OK.
@@ -90,7 +93,14 @@ private slots:
     void userCreation();
     void layoutsByLevel_data();
     void layoutsByLevel();
+    void wrongPasswordWhateverTheFormNif_data();
+    void wrongPasswordWhateverTheFormNif();
     void serviceUnreachable();
+    void certificateRefusedAtLogIn_data();
+    void certificateRefusedAtLogIn();
+    void refusedLogInLeavesNoSessionCookie_data();
+    void refusedLogInLeavesNoSessionCookie();
+    void passwordChangeAfterFixingTheConfirmation();
     void unreadableLogInReplies_data();
     void unreadableLogInReplies();
     void passwordChangedButSessionNotOpened_data();
@@ -289,7 +299,7 @@ void TstSession::entityConversions()
 void TstSession::newEntityRoad()
 {
     auto w = janela();
-    const QString nif = QStringLiteral("509999990");
+    const QString nif = QStringLiteral("509999999");
 
     // Registration from the log-in dialog.
     Dialogs::setNextDialogAction([&](QDialog *) {
@@ -302,6 +312,13 @@ void TstSession::newEntityRoad()
         QVERIFY(w->FCriaEntidades->ENIF->text().isEmpty());
         QCOMPARE(w->FCriaEntidades->PBTipo->currentIndex(), -1);
         QVERIFY(Dialogs::shown().isEmpty());
+        // A screen reader is told: the line is an alert, shown with its text.
+        QLabel *feito = w->FCriaEntidades->LRegistoEfetuado;
+        QVERIFY(feito->isVisible());
+        QVERIFY(feito->text().startsWith(QStringLiteral("Registo efetuado.")));
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(feito);
+        QVERIFY(i && i->role() == QAccessible::AlertMessage);
+        QCOMPARE(i->text(QAccessible::Name), feito->text());
     });
     const int mails = m_servico.mailCount();
     w->BInicioSessaoClick();
@@ -343,10 +360,10 @@ void TstSession::newEntityRoad()
     QCOMPARE(w->EDesignacao->text(), kNome);
     QCOMPARE(w->EEmail->text(), QStringLiteral("geral@oficina.pt"));
     QCOMPARE(w->ETelefone->text(), QStringLiteral("219876543"));
-    // The marks show the checks of what the load wrote: a valid e-mail has none, the NIF
-    // (its check digit is wrong) has one.
+    // The marks show the checks of what the load wrote: a valid e-mail and a registered NIF
+    // (registration takes only a valid check digit) have none.
     QVERIFY(w->ErroEEmail->isHidden());
-    QVERIFY(!w->ErroENIF->isHidden());
+    QVERIFY(w->ErroENIF->isHidden());
 
     // Log-out keeps the form; log-in again with the new password needs no change.
     Dialogs::clearScript();
@@ -427,7 +444,7 @@ void TstSession::passwordChangeRefusals_data()
     QTest::addColumn<QString>("erro");
     QTest::addColumn<QStringList>("marcas");
     QTest::addColumn<QString>("foco");
-    const QString nif = QStringLiteral("508888880");
+    const QString nif = QStringLiteral("508888883");
     QTest::newRow("old password wrong, new ones empty")
         << QStringList{nif, "errada", "", ""} << "Utilizador/Senha inválida!" << QStringList() << "EUser";
     QTest::newRow("five characters") << QStringList{nif, "antiga-1", "12345", "12345"}
@@ -453,7 +470,7 @@ void TstSession::passwordChangeRefusals()
     QFETCH(QString, foco);
     static bool registada = false;
     if (!registada) {
-        entidadeComSenha(QStringLiteral("508888880"), QStringLiteral("antiga-1"));
+        entidadeComSenha(QStringLiteral("508888883"), QStringLiteral("antiga-1"));
         registada = true;
     }
     auto w = janela();
@@ -473,8 +490,11 @@ void TstSession::passwordChangeRefusals()
             if (m->isVisible()) vistas << m->objectName();
         if (QWidget *f = d.focusWidget()) focado = f->objectName();
         QVERIFY(d.isVisible()); // refused: the dialog stays
-        // The old password left its edit once the log-in that needed it answered.
-        if (!campos[0].isEmpty() && !campos[1].isEmpty()) QVERIFY(d.EPasswordAnt->text().isEmpty());
+        // A wrong old password leaves its edit; a right one stays until the change is asked for.
+        if (erro == QStringLiteral("Utilizador/Senha inválida!"))
+            QVERIFY(d.EPasswordAnt->text().isEmpty());
+        else
+            QCOMPARE(d.EPasswordAnt->text(), campos[1]);
     });
     Dialogs::exec(w->FNovoAcesso);
     QCOMPARE(vistas, marcas);
@@ -490,7 +510,7 @@ void TstSession::registrationRefusals()
     const QString obrigatorios = QStringLiteral("Deve preencher todos os campos obrigatórios.");
     // Type E without company or association.
     d.ENomeEntidade->setText(kNome);
-    d.ENIF->setText(QStringLiteral("507777770"));
+    d.ENIF->setText(QStringLiteral("507777778"));
     d.EEmail->setText(QStringLiteral("a@b.pt"));
     d.ETelefone->setText(QStringLiteral("211111111"));
     d.PBTipo->setCurrentIndex(0);
@@ -508,15 +528,23 @@ void TstSession::registrationRefusals()
     d.ENIF->clear();
     d.BNovoAcessoOK->click();
     QCOMPARE(Dialogs::shownTexts(), QStringList{obrigatorios});
+    // A NIF with a wrong check digit: refused before asking the service.
+    Dialogs::clearScript();
+    d.ENIF->setText(QStringLiteral("505050509"));
+    d.PBTipoEmprAssoc->setCurrentIndex(0);
+    d.BNovoAcessoOK->click();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("O NIF introduzido não é válido!")});
+    QCOMPARE(d.ENIF->text(), QStringLiteral("505050509"));
+    d.PBTipoEmprAssoc->setCurrentIndex(-1);
     // A NIF the service knows: refused whatever the rest holds, and no registration.
     static bool registada = false;
     if (!registada) {
-        entidadeComSenha(QStringLiteral("506666660"), QStringLiteral("qualquer-1"));
+        entidadeComSenha(QStringLiteral("506666662"), QStringLiteral("qualquer-1"));
         registada = true;
     }
     Dialogs::clearScript();
     const int mails = m_servico.mailCount();
-    d.ENIF->setText(QStringLiteral("506666660"));
+    d.ENIF->setText(QStringLiteral("506666662"));
     d.PBTipoEmprAssoc->setCurrentIndex(0);
     d.BNovoAcessoOK->click();
     QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("Já existe um registo com o NIF indicado.")});
@@ -630,6 +658,29 @@ void TstSession::layoutsByLevel()
     QVERIFY(w->CalloutPanel1->isVisible());
 }
 
+void TstSession::wrongPasswordWhateverTheFormNif_data()
+{
+    QTest::addColumn<QString>("nifFormulario");
+    QTest::newRow("form NIF of the account (after a log-out)") << kNIF;
+    QTest::newRow("form NIF of another entity") << "123456789";
+    QTest::newRow("no form NIF") << "";
+}
+
+// A refused log-in has no NIF to compare the form with: the password is what is wrong.
+void TstSession::wrongPasswordWhateverTheFormNif()
+{
+    QFETCH(QString, nifFormulario);
+    ServicoScriptado servico;
+    servico.servidor.reply(respostaDados("login", QString()));
+    auto w = janela();
+    w->ENIF->setText(nifFormulario);
+    QStringList erros;
+    entra(*w, kNIF, QStringLiteral("errada2"), &erros);
+    QCOMPARE(erros, QStringList{QStringLiteral("Utilizador/Senha inválida!")});
+    QVERIFY(!w->cSessaoIniciada);
+    QVERIFY(Dialogs::shownTexts().isEmpty());
+}
+
 void TstSession::serviceUnreachable()
 {
     const ProgramaTeste outro(QStringLiteral("Local.cfg"));
@@ -638,11 +689,153 @@ void TstSession::serviceUnreachable()
     ini.write("[endpoints]\nlocal=http://127.0.0.1:9/orvela\n");
     ini.close();
     auto w = janela();
+    w->ENIF->setText(QStringLiteral("123456789")); // a form NIF tells nothing either
     QStringList erros;
     entra(*w, kNIF, QStringLiteral("senha-certa"), &erros);
     QCOMPARE(Dialogs::shownTexts(), QStringList{TFLogin::kSemServico});
-    QCOMPARE(erros, QStringList{QStringLiteral("Utilizador/Senha inválida!")});
+    // The service said nothing about the password.
+    QCOMPARE(erros, (QStringList{QStringLiteral("Não é possivel iniciar sessão!"), TFLogin::kSemServico}));
     QVERIFY(!w->cSessaoIniciada);
+}
+
+void TstSession::certificateRefusedAtLogIn_data()
+{
+    QTest::addColumn<QByteArray>("certificadoPara");
+    QTest::addColumn<bool>("confiavel");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("unknown issuer")
+        << QByteArray("127.0.0.1") << false
+        << "O certificado do serviço 127.0.0.1 não foi aceite (emitido por uma entidade desconhecida): a "
+           "ligação segura foi recusada.";
+    QTest::newRow("another name") << QByteArray("outro.exemplo.pt") << true
+                                  << "O certificado apresentado não é do serviço 127.0.0.1: a ligação segura "
+                                     "foi recusada.";
+}
+
+// The first call a user makes tells a refused certificate as such, never as a network fault or a
+// wrong password.
+void TstSession::certificateRefusedAtLogIn()
+{
+    QFETCH(QByteArray, certificadoPara);
+    QFETCH(bool, confiavel);
+    QFETCH(QString, texto);
+    ScriptedServer servidor;
+    QByteArray certificado, chave;
+    ScriptedServer::selfSignedCertificate(certificadoPara, certificado, chave);
+    servidor.useTls(certificado, chave);
+    const ProgramaTeste programa(QStringLiteral("Local.cfg"));
+    const QDir pasta(programa.path());
+    QFile ini(pasta.filePath(QStringLiteral("Orvela.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[endpoints]\nlocal=" + servidor.baseUrl().toLatin1() + "\n");
+    ini.close();
+    QFile ca(pasta.filePath(QStringLiteral("ca.pem")));
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.write(certificado);
+    ca.close();
+    setExtraCaFile(confiavel ? ca.fileName() : QString());
+    const auto semCa = qScopeGuard([] { setExtraCaFile(QString()); });
+
+    auto w = janela();
+    w->ENIF->setText(QStringLiteral("123456789"));
+    QStringList erros;
+    entra(*w, kNIF, QStringLiteral("senha-certa"), &erros);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{texto});
+    QCOMPARE(erros, (QStringList{QStringLiteral("Não é possivel iniciar sessão!"), texto}));
+    QVERIFY(!w->cSessaoIniciada);
+    QVERIFY(servidor.requests().isEmpty());
+}
+
+void TstSession::refusedLogInLeavesNoSessionCookie_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("form NIF differs") << "nif";
+    QTest::newRow("unreadable flag") << "flag";
+    QTest::newRow("forced password change cancelled") << "temporaria";
+    QTest::newRow("password change cancelled after the old password checked") << "alterar";
+}
+
+// A log-in the client refuses or the user abandons must not leave the account's live session
+// to the calls that follow.
+void TstSession::refusedLogInLeavesNoSessionCookie()
+{
+    QFETCH(QString, caso);
+    const QString nif = QStringLiteral("501234560");
+    const QByteArray comCookie = "Set-Cookie: orvela_sessao=f00d; HttpOnly; Path=/\r\n";
+    auto loginComCookie = [&](const QString &flag) {
+        return ScriptedServer::http(
+            200, "application/soap+xml; charset=utf-8",
+            ScriptedServer::soap12(ScriptedServer::response(
+                "urn:UOrvelaData-IOrvelaData", "login",
+                "<return xsi:type=\"xsd:string\">" + documentoLogin(nif, nif, flag).toHtmlEscaped().toUtf8() +
+                    "</return>")),
+            comCookie);
+    };
+    ServicoScriptado servico;
+    ScriptedServer &s = servico.servidor;
+    auto w = janela();
+    if (caso == QLatin1String("alterar")) {
+        s.reply(loginComCookie(QStringLiteral("1")));
+        s.reply(respostaDados("LeTabela", QString()));
+        Dialogs::setNextDialogAction([&](QDialog *) {
+            TFNovoAcesso &d = *w->FNovoAcesso;
+            d.EUser->setText(nif);
+            d.EPasswordAnt->setText(QStringLiteral("antiga-1"));
+            d.EPasswordNova1->setText(QStringLiteral("123456"));
+            d.EPasswordNova2->setText(QStringLiteral("123457"));
+            d.BNovoAcessoOK->click();
+            QCOMPARE(d.LDadosInvalidos->text(), QStringLiteral("Confirmação da nova senha é diferente"));
+            d.BNovoAcessoCancela->click();
+        });
+        Dialogs::exec(w->FNovoAcesso);
+    } else {
+        if (caso == QLatin1String("nif")) w->ENIF->setText(QStringLiteral("123456789"));
+        s.reply(loginComCookie(caso == QLatin1String("flag")         ? QStringLiteral("três")
+                               : caso == QLatin1String("temporaria") ? QStringLiteral("0")
+                                                                     : QStringLiteral("1")));
+        if (caso != QLatin1String("flag")) s.reply(respostaDados("LeTabela", QString()));
+        Dialogs::setNextDialogAction([&](QDialog *) {
+            w->FLogin->EUser->setText(nif);
+            w->FLogin->EPwd->setText(QStringLiteral("senha"));
+            w->FLogin->BLoginOK->click();
+            if (w->FLogin->isVisible()) w->FLogin->BLoginCancela->click();
+        });
+        if (caso == QLatin1String("temporaria"))
+            Dialogs::setNextDialogAction([&](QDialog *) { w->FNovoAcesso->BNovoAcessoCancela->click(); });
+        w->BInicioSessaoClick();
+    }
+    QVERIFY(!w->cSessaoIniciada);
+    QVERIFY(s.requests().first().body.contains("login"));
+    s.reply(respostaDados("VerificaUser", QString()));
+    GetIOrvelaData()->VerificaUser(QStringLiteral("qualquer"));
+    QVERIFY(s.lastRequest().body.contains("VerificaUser"));
+    QCOMPARE(s.lastRequest().header("cookie"), QByteArray());
+}
+
+// The password change keeps the old password until the change is asked for: fixing only the
+// confirmation is enough.
+void TstSession::passwordChangeAfterFixingTheConfirmation()
+{
+    const QString nif = QStringLiteral("502222220");
+    entidadeComSenha(nif, QStringLiteral("antiga-1"));
+    auto w = janela();
+    Dialogs::setNextDialogAction([&](QDialog *) {
+        TFNovoAcesso &d = *w->FNovoAcesso;
+        d.EUser->setText(nif);
+        d.EPasswordAnt->setText(QStringLiteral("antiga-1"));
+        d.EPasswordNova1->setText(QStringLiteral("nova-senha"));
+        d.EPasswordNova2->setText(QStringLiteral("nova-senhX"));
+        d.BNovoAcessoOK->click();
+        QCOMPARE(d.LDadosInvalidos->text(), QStringLiteral("Confirmação da nova senha é diferente"));
+        d.EPasswordNova2->setText(QStringLiteral("nova-senha"));
+        d.BNovoAcessoOK->click();
+        QVERIFY2(!d.isVisible(), qPrintable(d.LDadosInvalidos->text()));
+    });
+    Dialogs::exec(w->FNovoAcesso);
+    QVERIFY(w->cSessaoIniciada);
+    for (const QLineEdit *e :
+         {w->FNovoAcesso->EPasswordAnt, w->FNovoAcesso->EPasswordNova1, w->FNovoAcesso->EPasswordNova2})
+        QVERIFY(e->text().isEmpty());
 }
 
 void TstSession::unreadableLogInReplies_data()

@@ -25,7 +25,8 @@ using namespace FormularioTeste;
 
 namespace {
 
-const QString kNIF = QStringLiteral("503456789");
+// A NIF with a valid check digit: the validation refuses any other.
+const QString kNIF = QStringLiteral("503456780");
 const QString kSenha = QStringLiteral("senha-forte");
 
 QByteArray respostaTexto(const QByteArray &operacao, const QByteArray &texto)
