@@ -2,6 +2,7 @@
 #include "OrvelaService.h"
 #include "Passwords.h"
 #include "ReplyDocument.h"
+#include "RequestGuard.h"
 #include "ServiceInternals.h"
 
 #include <QDateTime>
@@ -23,6 +24,12 @@ QString tooManyText(const QString &what)
     return QString("Foram feitos demasiados %1 a partir deste endereço. Tente de novo mais tarde.").arg(what);
 }
 
+QString waitText(qint64 waitMs)
+{
+    return QString("Demasiadas tentativas falhadas a partir deste endereço. Tente de novo dentro de %1 s.")
+        .arg((waitMs + 999) / 1000);
+}
+
 // The applicant's text as the mail carries it: one line, nothing that could pass for more
 // of the message.
 QString oneLine(const QString &text)
@@ -42,15 +49,18 @@ QString oneLine(const QString &text)
 QString OrvelaService::login(const QString &Utilizador, const QString &password)
 {
     m_outcome = "ok";
-    const QString address = m_peer.text();
+    // IPv6 by its /64, which one host may own whole.
+    const QString address = addressGroup(m_peer.text());
     LoginThrottle &throttle = m_settings.limits->logins;
-    // A guesser in back-off is answered as a wrong password at once: no slow check to spend.
-    if (throttle.blocked(address, Utilizador, LoginThrottle::nowMs())) {
+    // A guesser in back-off is told to wait, at once: no slow check to spend. Counted now,
+    // before the check, so that concurrent guesses cannot all pass.
+    if (const qint64 wait =
+            throttle.begin(address, Utilizador, cookieSessionOf(Utilizador), LoginThrottle::nowMs())) {
         m_outcome = "recusado: em espera";
-        return {};
+        throw ServiceFault(waitText(wait));
     }
     auto failed = [&] {
-        const qint64 wait = throttle.failed(address, Utilizador, LoginThrottle::nowMs());
+        const qint64 wait = throttle.waitAfterFailure(address, Utilizador, LoginThrottle::nowMs());
         m_outcome = "recusado";
         if (wait > 0)
             m_outcome +=
@@ -78,7 +88,7 @@ QString OrvelaService::login(const QString &Utilizador, const QString &password)
     const bool own = verifyPassword(hash, password);
     const bool recovered = !own && !temporaryHash.isEmpty() && verifyPassword(temporaryHash, password);
     if (!own && !recovered) return failed();
-    throttle.succeeded(address, Utilizador);
+    throttle.accepted(address, Utilizador, LoginThrottle::nowMs());
     {
         Transaction t(m_db, Transaction::Write);
         if (recovered) {
@@ -97,6 +107,9 @@ QString OrvelaService::login(const QString &Utilizador, const QString &password)
             }
             temporaria = 1;
             m_outcome = "ok; senha de recuperação usada";
+            // A reset password: no session opened with the old one goes on.
+            m_db.prepare("DELETE FROM SessoesCookie WHERE Utilizador = ?1").bind(account).run();
+            m_db.prepare("DELETE FROM Sessoes WHERE Utilizador = ?1").bind(account).run();
         }
         m_db.prepare("UPDATE Entidades SET UltimaUtilizacao = ?1 WHERE NIF = ?2").bind(now()).bind(nif).run();
         // A temporary password opens a session too: the password change that follows needs it.
@@ -140,6 +153,7 @@ QString OrvelaService::Alteralogin(const QString &Utilizador, const QString &pas
         m_db.prepare("UPDATE Utilizadores SET Hash = ?1, Temporaria = 0 WHERE Utilizador = ?2 AND Hash = ?3");
     st.bind(newHash).bind(Utilizador).bind(hash).run();
     if (st.changes() != 1) return refuse("A senha foi alterada entretanto. Tente de novo.");
+    endOtherSessions(Utilizador);
     t.commit();
     return {};
 }
@@ -221,8 +235,8 @@ QString OrvelaService::InserirEntidadeNova(const QString &NIF, const QString &De
     // Open registration sends mail to any address: so many per address per hour, except for
     // the back office, whose work it is.
     if (!hasSession({}, {}, true) &&
-        !m_settings.limits->registrations.take(m_peer.text(), m_settings.maxRegistrationsPerHour,
-                                               LoginThrottle::nowMs()))
+        !m_settings.limits->registrations.take(addressGroup(m_peer.text()),
+                                               m_settings.maxRegistrationsPerHour, LoginThrottle::nowMs()))
         return refuse(tooManyText("registos"));
 
     const QString temp = temporaryPassword();
@@ -289,7 +303,7 @@ bool OrvelaService::EnviamailPwd(const QString &NIF, const QString &Email)
             QString("O NIF tem no máximo 9 algarismos e o e-mail %1 caracteres.").arg(kEmailLimit));
     }
     // Every request counts, so that pairs of NIF and e-mail cannot be tried in bulk either.
-    if (!m_settings.limits->recoveries.take(m_peer.text(), m_settings.maxRegistrationsPerHour,
+    if (!m_settings.limits->recoveries.take(addressGroup(m_peer.text()), m_settings.maxRegistrationsPerHour,
                                             LoginThrottle::nowMs())) {
         m_outcome = "recusado: demasiados pedidos";
         throw ServiceFault(tooManyText("pedidos de recuperação de senha"));
