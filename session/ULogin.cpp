@@ -175,8 +175,17 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
     lnomeentidade.clear();
     lFlag = 0;
     m_respostaIlegivel = false;
+    m_esperaServico.clear();
     try {
-        QString resposta = GetIOrvelaData()->login(User, Pwd);
+        QString resposta;
+        try {
+            resposta = GetIOrvelaData()->login(User, Pwd);
+        } catch (const OrvelaError &e) {
+            const QString texto = e.text();
+            if (!texto.startsWith(QStringLiteral("Demasiadas tentativas falhadas"))) throw;
+            m_esperaServico = texto;
+            return;
+        }
         if (resposta.isEmpty()) return;
         bool ok = false;
         int flag = 0;
@@ -230,6 +239,11 @@ void TFLogin::BLoginOKClick()
         Login(EUser->text(), encrippwd(EPwd->text()));
     }
 
+    if (!m_esperaServico.isEmpty()) {
+        LDadosInvalidos->setText(m_esperaServico);
+        LDadosInvalidos->show();
+        return;
+    }
     if (m_respostaIlegivel) {
         LDadosInvalidos->setText(QStringLiteral("Não é possivel iniciar sessão!"));
         LDadosInvalidos2->setText(kRespostaIlegivel);
