@@ -170,11 +170,13 @@ void TestRequestHead::attributeNamesBounded()
 
 void TestRequestHead::costliestBodyWithinTheBound()
 {
-    // As many names as allowed, then as many empty elements as the body limit takes: the
-    // worker is free again within the parsing bound, whatever the answer.
-    const QByteArray body = manyNames(4, 16, 4000000);
+    // Nearly as many names as allowed (the envelope's own come on top), then as many empty
+    // elements as the body limit takes: the worker is free again within the parsing bound,
+    // whatever the answer.
+    const QByteArray body = manyNames(3, 16, 4000000);
     const Peer::Reply r = exchange(port(), "127.0.0.1", post(body), 60000);
     QVERIFY(!r.status.isEmpty());
+    QVERIFY2(!r.text().contains("nomes de atributos"), qPrintable(r.text()));
     QTRY_VERIFY(lastRequestMs(m_service.log()) >= 0);
     const double ms = lastRequestMs(m_service.log());
     QVERIFY2(ms <= kMaxParseMs + 1000, qPrintable(QString::number(ms)));
