@@ -17,6 +17,7 @@ namespace {
 // The fields of the registration dialog.
 constexpr int kNameLimit = 200;
 constexpr int kEmailLimit = 50;
+constexpr int kUserNameLimit = 100;
 constexpr qint64 kTemporaryPasswordSeconds = 24 * 3600;
 
 QString tooManyText(const QString &what)
@@ -49,6 +50,12 @@ QString oneLine(const QString &text)
 QString OrvelaService::login(const QString &Utilizador, const QString &password)
 {
     m_outcome = "ok";
+    // No account has a longer name (see createAccount; an entity's is its NIF): nothing to
+    // check, and nothing of it kept in the throttle's tables.
+    if (Utilizador.size() > kUserNameLimit) {
+        m_outcome = "recusado: nome longo";
+        return {};
+    }
     // IPv6 by its /64, which one host may own whole.
     const QString address = addressGroup(m_peer.text());
     LoginThrottle &throttle = m_settings.limits->logins;
@@ -171,7 +178,7 @@ QString OrvelaService::createAccount(const QString &NIF, const QString &Utilizad
                                      int Tipo)
 {
     if (Tipo != 2 && Tipo != 3) return refuse("Tipo de utilizador inválido.");
-    if (Utilizador.trimmed().isEmpty() || Utilizador.size() > 100)
+    if (Utilizador.trimmed().isEmpty() || Utilizador.size() > kUserNameLimit)
         return refuse("Nome de utilizador inválido.");
     if (password.isEmpty()) return refuse("A senha não pode ser vazia.");
     const QString hash = hashPassword(password);

@@ -56,13 +56,13 @@ void TestReplyMemory::initTestCase()
 void TestReplyMemory::parameterMemory()
 {
     // A budget of 128 MB for request bodies: eight plain parameters of 16 MB, all at once from
-    // eight addresses, fill it.
+    // eight addresses, fill it. A log-in's name costs the most: it reaches the throttle.
     ServiceFixture service;
     QVERIFY2(service.start({"--memory-mb", "128"}), qPrintable(service.log()));
     const double before = peakMb(service.pid());
     QVERIFY(before > 0);
-    const QByteArray body =
-        envelope12("InserirTabela", param("Texto", QString(16 * 1000 * 1000 - 600, u'x')));
+    const QByteArray body = envelope12("login", param("Utilizador", QString(16 * 1000 * 1000 - 600, u'X')) +
+                                                    param("password", "x"));
     std::vector<std::unique_ptr<Peer>> peers;
     for (int i = 0; i < 8; ++i) {
         peers.push_back(std::make_unique<Peer>(
@@ -74,6 +74,7 @@ void TestReplyMemory::parameterMemory()
         answered += p->reply(60000).status.isEmpty() ? 0 : 1;
     QCOMPARE(answered, 8);
     const double peak = peakMb(service.pid());
+    qInfo("peak %.0f MB over %.0f MB at the start", peak - before, before);
     QVERIFY2(peak - before <= 2 * 128,
              qPrintable(QString("%1 MB over %2 MB").arg(peak - before).arg(before)));
 }

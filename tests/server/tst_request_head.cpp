@@ -107,7 +107,8 @@ void TestRequestHead::noContentCoding()
     const QByteArray hidden =
         envelope12("login", param("Utilizador", "admin") +
                                 param("password", orvela::server::encodePassword("senha-admin")))
-            .replace("admin</Utilizador>", "admin&#0;zzz</Utilizador>");
+            .replace("admin</Utilizador>", "admin&#0;zzz</Utilizador>")
+            .replace(' ', '\t'); // one token to a reader that splits the line at spaces
     const QByteArray smuggled =
         "POST " + kDataPath + " HTTP/1.1\n\n" + hidden +
         "\r\nHost: x\r\nContent-Type: application/soap+xml\r\nContent-Length: 4\r\n\r\n<a/>";
