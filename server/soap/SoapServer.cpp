@@ -57,6 +57,8 @@ constexpr qint64 kSmallReserve = 32ll * 1024 * 1024;
 // What parsing a large body builds beside it, as a multiple of its length (measured with
 // plain string parameters, the costliest form).
 constexpr qint64 kParseFactor = 5;
+// An attachment is kept once more by the parser, and once by the operation.
+constexpr qint64 kAttachmentFactor = 2;
 constexpr qsizetype kMaxHead = 16 * 1024;
 // The log-out, a request of this service's own beside the two interfaces.
 constexpr const char *kSessionEndPath = "/soap/TerminarSessao";
@@ -183,7 +185,9 @@ public:
     void push(Job &&j)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (isLarge(j)) j.parseCost = (j.bytes.size() - j.headLength) * kParseFactor;
+        if (isLarge(j))
+            j.parseCost = (j.bytes.size() - j.headLength) *
+                          (j.head.path.contains("/soap/IOrvelaData") ? kParseFactor : kAttachmentFactor);
         (isLarge(j) ? m_large : m_small).push_back(std::move(j));
         m_changed.notify_all();
     }
