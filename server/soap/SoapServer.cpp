@@ -149,6 +149,7 @@ struct Job
     quint64 id = 0;
     Peer peer;
     QString address;
+    QString group;    // what the budgets count the client by
     QByteArray bytes; // head and body, exactly as received
     qsizetype headLength = 0;
     RequestHead head;
@@ -188,7 +189,15 @@ public:
         if (isLarge(j))
             j.parseCost = (j.bytes.size() - j.headLength) *
                           (j.head.path.contains("/soap/IOrvelaData") ? kParseFactor : kAttachmentFactor);
-        (isLarge(j) ? m_large : m_small).push_back(std::move(j));
+        if (isLarge(j)) {
+            m_large.push_back(std::move(j));
+        } else {
+            // Small requests take turns by address: a flood from a few addresses waits behind
+            // itself, not in front of everybody else.
+            std::deque<Job> &mine = m_smallBy[j.group];
+            if (mine.empty()) m_smallTurns.push_back(j.group);
+            mine.push_back(std::move(j));
+        }
         m_changed.notify_all();
     }
 
@@ -213,7 +222,7 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         if (role == Role::Foreground) ++m_idleForeground;
         auto smallForMe = [&] {
-            return !m_small.empty() && (role != Role::Background || m_idleForeground == 0);
+            return !m_smallTurns.empty() && (role != Role::Background || m_idleForeground == 0);
         };
         auto largeForMe = [&] {
             return role != Role::Foreground && !m_large.empty() &&
@@ -225,9 +234,20 @@ public:
             m_changed.notify_all(); // the background may take small ones now
         }
         if (m_closed) return false;
-        std::deque<Job> &from = smallForMe() ? m_small : m_large;
-        j = std::move(from.front());
-        from.pop_front();
+        if (smallForMe()) {
+            const QString group = m_smallTurns.front();
+            m_smallTurns.pop_front();
+            auto it = m_smallBy.find(group);
+            j = std::move(it->second.front());
+            it->second.pop_front();
+            if (it->second.empty())
+                m_smallBy.erase(it);
+            else
+                m_smallTurns.push_back(group);
+        } else {
+            j = std::move(m_large.front());
+            m_large.pop_front();
+        }
         m_parsing += j.parseCost;
         return true;
     }
@@ -236,7 +256,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = true;
-        m_small.clear();
+        m_smallBy.clear();
+        m_smallTurns.clear();
         m_large.clear();
         m_changed.notify_all();
     }
@@ -245,7 +266,9 @@ private:
     const qint64 m_parseBudget;
     qint64 m_parsing = 0; // the parse costs of the large jobs that workers hold
     int m_idleForeground = 0;
-    std::deque<Job> m_small, m_large;
+    std::map<QString, std::deque<Job>> m_smallBy; // by address (IPv6: /64)
+    std::deque<QString> m_smallTurns;             // the addresses above, in their turn
+    std::deque<Job> m_large;
     bool m_closed = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -931,6 +954,7 @@ private:
         job.id = c.id;
         job.peer = c.peer;
         job.address = c.address;
+        job.group = c.group;
         if (c.in.size() == c.total) {
             job.bytes = std::move(c.in);
             c.in = {};
