@@ -4,6 +4,7 @@
 #include <QSet>
 #include <arpa/inet.h>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 namespace orvela::server {
@@ -50,6 +51,11 @@ bool nextCodePoint(const unsigned char *p, size_t n, size_t &i, char32_t &c)
 QByteArray trimmed(QByteArrayView v)
 {
     return v.trimmed().toByteArray();
+}
+
+QString deadlineText()
+{
+    return QStringLiteral("Pedido recusado: a leitura do pedido excedeu o tempo permitido.");
 }
 
 QString refusedCharacter()
@@ -425,11 +431,21 @@ QString checkEnvelope(QByteArrayView xml, const XmlLimits &limits)
             ++k;
         if (k < n && p[k] != '<') return QStringLiteral("Pedido recusado: o corpo não é um documento XML.");
     }
+    // The clock is looked at every 64 KiB of progress.
+    size_t nextClockAt = 64 * 1024;
+    auto expired = [&](size_t at) {
+        if (limits.deadlineMs <= 0 || at < nextClockAt) return false;
+        nextClockAt = at + 64 * 1024;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() > limits.deadlineMs;
+    };
     int depth = 0;
     bool rootClosed = false;
     QSet<QByteArrayView> names; // views into `xml`, which outlives them
     size_t i = 0;
     while (i < n) {
+        if (expired(i)) return deadlineText();
         if (p[i] != '<') {
             const qsizetype lt = xml.indexOf('<', qsizetype(i));
             const size_t end = lt < 0 ? n : size_t(lt);

@@ -70,6 +70,9 @@ struct XmlLimits
     // Distinct attribute names in the whole document: the SOAP engine walks every name it has
     // seen at each element, so their number bounds what each element costs.
     int maxAttributeNames = 64;
+    // A steady-clock time (ms since its epoch) by which the check must be over; 0: none. A
+    // check past it refuses the envelope, so that its time counts within the parsing bound.
+    qint64 deadlineMs = 0;
     // The root element must close within the text (a MIME root part): the parser would
     // otherwise read on into the parts that follow, which nobody checked.
     bool closedRoot = false;

@@ -19,6 +19,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <limits>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -424,6 +425,8 @@ private:
         QElapsedTimer timer;
         timer.start();
         Exchange x;
+        // The checks before the parser count within the bound too.
+        x.parseDeadline = nowMs() + m_options.maxParseMs;
         t_exchange = &x;
         RequestContext &ctx = x.ctx;
         ctx.service = &service;
@@ -473,6 +476,7 @@ private:
             refusal = envelopeOf(body, r.head.contentType, envelope, endsWith(r.head.path, "/soap/IOrvela"));
             if (refusal.isEmpty()) {
                 XmlLimits limits{int(kMaxDepth), kMaxAttributes};
+                limits.deadlineMs = x.parseDeadline;
                 limits.closedRoot = envelope.data() != body.data() || envelope.size() != body.size();
                 refusal = checkEnvelope(envelope, limits);
             }
@@ -488,8 +492,8 @@ private:
             ctx.request = r.head.method + ' ' + r.head.path + (r.head.http10 ? " HTTP/1.0" : " HTTP/1.1") +
                           "\r\nContent-Type: text/xml\r\nContent-Length: 1\r\n\r\n ";
             r.bytes = {};
+            x.parseDeadline = std::numeric_limits<qint64>::max(); // the stand-in is no cost
         }
-        x.parseDeadline = nowMs() + m_options.maxParseMs;
 
         // soap_begin_serve, split so that the path chooses the interface (and its namespace
         // table) before the envelope is read.
