@@ -3,7 +3,7 @@
 #include "Dialogs.h"
 #include "LayoutSessao.h"
 #include "Niveis.h"
-#include "SessionCookie.h"
+#include "SessionEnd.h"
 #include "ULogin.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
@@ -21,7 +21,7 @@ void TFVestralOrvela::BInicioSessaoClick()
         if (Dialogs::confirm(this, QStringLiteral("Confirma que pretende terminar sessão?"),
                              Dialogs::Answer::Yes) != Dialogs::Answer::Yes)
             return;
-        forgetSessionCookie();
+        endServiceSession();
         aplicaBotaoSessao(false);
         LContribuinte->clear();
         LEntidade->clear();

@@ -179,6 +179,7 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
     lnomeentidade.clear();
     lFlag = 0;
     m_respostaIlegivel = false;
+    m_esperaServico.clear();
     m_falhaLigacao.clear();
     QString resposta;
     try {
@@ -188,7 +189,13 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
         m_falhaLigacao = e.text();
         Dialogs::error(this, m_falhaLigacao);
         return;
-    } catch (const OrvelaError &) {
+    } catch (const OrvelaError &e) {
+        // The service would not check the password yet (too many failures from this address):
+        // its answer is shown as it stands, in the dialog.
+        if (e.text().startsWith(QStringLiteral("Demasiadas tentativas falhadas"))) {
+            m_esperaServico = e.text();
+            return;
+        }
         m_falhaLigacao = kSemServico;
         Dialogs::error(this, kSemServico);
         return;
@@ -258,6 +265,7 @@ void TFLogin::BLoginOKClick()
     }
 
     const QString naoPossivel = QStringLiteral("Não é possivel iniciar sessão!");
+    if (!m_esperaServico.isEmpty()) return recusa(m_esperaServico);
     // A call that failed says nothing about the password.
     if (!m_falhaLigacao.isEmpty()) return recusa(naoPossivel, m_falhaLigacao);
     if (m_respostaIlegivel) return recusa(naoPossivel, kRespostaIlegivel);

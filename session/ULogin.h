@@ -57,6 +57,9 @@ private:
     int lFlag = 0;
     // The last log-in reply was not a reply document, or its flag not a number.
     bool m_respostaIlegivel = false;
+    // The service's answer to a log-in it would not check yet (too many failures from this
+    // address), shown as it stands.
+    QString m_esperaServico;
     // The log-in call itself failed: the service said nothing about the account. The text
     // shown for it.
     QString m_falhaLigacao;

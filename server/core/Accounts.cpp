@@ -2,6 +2,7 @@
 #include "OrvelaService.h"
 #include "Passwords.h"
 #include "ReplyDocument.h"
+#include "RequestGuard.h"
 #include "ServiceInternals.h"
 
 #include <QDateTime>
@@ -16,11 +17,18 @@ namespace {
 // The fields of the registration dialog.
 constexpr int kNameLimit = 200;
 constexpr int kEmailLimit = 50;
+constexpr int kUserNameLimit = 100;
 constexpr qint64 kTemporaryPasswordSeconds = 24 * 3600;
 
 QString tooManyText(const QString &what)
 {
     return QString("Foram feitos demasiados %1 a partir deste endereço. Tente de novo mais tarde.").arg(what);
+}
+
+QString waitText(qint64 waitMs)
+{
+    return QString("Demasiadas tentativas falhadas a partir deste endereço. Tente de novo dentro de %1 s.")
+        .arg((waitMs + 999) / 1000);
 }
 
 // The applicant's text as the mail carries it: one line, nothing that could pass for more
@@ -42,15 +50,24 @@ QString oneLine(const QString &text)
 QString OrvelaService::login(const QString &Utilizador, const QString &password)
 {
     m_outcome = "ok";
-    const QString address = m_peer.text();
-    LoginThrottle &throttle = m_settings.limits->logins;
-    // A guesser in back-off is answered as a wrong password at once: no slow check to spend.
-    if (throttle.blocked(address, Utilizador, LoginThrottle::nowMs())) {
-        m_outcome = "recusado: em espera";
+    // No account has a longer name (see createAccount; an entity's is its NIF): nothing to
+    // check, and nothing of it kept in the throttle's tables.
+    if (Utilizador.size() > kUserNameLimit) {
+        m_outcome = "recusado: nome longo";
         return {};
     }
+    // IPv6 by its /64, which one host may own whole.
+    const QString address = addressGroup(m_peer.text());
+    LoginThrottle &throttle = m_settings.limits->logins;
+    // A guesser in back-off is told to wait, at once: no slow check to spend. Counted now,
+    // before the check, so that concurrent guesses cannot all pass.
+    if (const qint64 wait =
+            throttle.begin(address, Utilizador, cookieSessionOf(Utilizador), LoginThrottle::nowMs())) {
+        m_outcome = "recusado: em espera";
+        throw ServiceFault(waitText(wait));
+    }
     auto failed = [&] {
-        const qint64 wait = throttle.failed(address, Utilizador, LoginThrottle::nowMs());
+        const qint64 wait = throttle.waitAfterFailure(address, Utilizador, LoginThrottle::nowMs());
         m_outcome = "recusado";
         if (wait > 0)
             m_outcome +=
@@ -78,7 +95,7 @@ QString OrvelaService::login(const QString &Utilizador, const QString &password)
     const bool own = verifyPassword(hash, password);
     const bool recovered = !own && !temporaryHash.isEmpty() && verifyPassword(temporaryHash, password);
     if (!own && !recovered) return failed();
-    throttle.succeeded(address, Utilizador);
+    throttle.accepted(address, Utilizador, LoginThrottle::nowMs());
     {
         Transaction t(m_db, Transaction::Write);
         if (recovered) {
@@ -97,6 +114,9 @@ QString OrvelaService::login(const QString &Utilizador, const QString &password)
             }
             temporaria = 1;
             m_outcome = "ok; senha de recuperação usada";
+            // A reset password: no session opened with the old one goes on.
+            m_db.prepare("DELETE FROM SessoesCookie WHERE Utilizador = ?1").bind(account).run();
+            m_db.prepare("DELETE FROM Sessoes WHERE Utilizador = ?1").bind(account).run();
         }
         m_db.prepare("UPDATE Entidades SET UltimaUtilizacao = ?1 WHERE NIF = ?2").bind(now()).bind(nif).run();
         // A temporary password opens a session too: the password change that follows needs it.
@@ -140,6 +160,7 @@ QString OrvelaService::Alteralogin(const QString &Utilizador, const QString &pas
         m_db.prepare("UPDATE Utilizadores SET Hash = ?1, Temporaria = 0 WHERE Utilizador = ?2 AND Hash = ?3");
     st.bind(newHash).bind(Utilizador).bind(hash).run();
     if (st.changes() != 1) return refuse("A senha foi alterada entretanto. Tente de novo.");
+    endOtherSessions(Utilizador);
     t.commit();
     return {};
 }
@@ -157,7 +178,7 @@ QString OrvelaService::createAccount(const QString &NIF, const QString &Utilizad
                                      int Tipo)
 {
     if (Tipo != 2 && Tipo != 3) return refuse("Tipo de utilizador inválido.");
-    if (Utilizador.trimmed().isEmpty() || Utilizador.size() > 100)
+    if (Utilizador.trimmed().isEmpty() || Utilizador.size() > kUserNameLimit)
         return refuse("Nome de utilizador inválido.");
     if (password.isEmpty()) return refuse("A senha não pode ser vazia.");
     const QString hash = hashPassword(password);
@@ -221,8 +242,8 @@ QString OrvelaService::InserirEntidadeNova(const QString &NIF, const QString &De
     // Open registration sends mail to any address: so many per address per hour, except for
     // the back office, whose work it is.
     if (!hasSession({}, {}, true) &&
-        !m_settings.limits->registrations.take(m_peer.text(), m_settings.maxRegistrationsPerHour,
-                                               LoginThrottle::nowMs()))
+        !m_settings.limits->registrations.take(addressGroup(m_peer.text()),
+                                               m_settings.maxRegistrationsPerHour, LoginThrottle::nowMs()))
         return refuse(tooManyText("registos"));
 
     const QString temp = temporaryPassword();
@@ -289,7 +310,7 @@ bool OrvelaService::EnviamailPwd(const QString &NIF, const QString &Email)
             QString("O NIF tem no máximo 9 algarismos e o e-mail %1 caracteres.").arg(kEmailLimit));
     }
     // Every request counts, so that pairs of NIF and e-mail cannot be tried in bulk either.
-    if (!m_settings.limits->recoveries.take(m_peer.text(), m_settings.maxRegistrationsPerHour,
+    if (!m_settings.limits->recoveries.take(addressGroup(m_peer.text()), m_settings.maxRegistrationsPerHour,
                                             LoginThrottle::nowMs())) {
         m_outcome = "recusado: demasiados pedidos";
         throw ServiceFault(tooManyText("pedidos de recuperação de senha"));

@@ -116,6 +116,10 @@ public:
     QByteArray DownloadFileCopia(const QString &afilename, const QString &NIF, const QString &Tipo,
                                  int Copia);
 
+    // Log-out: ends the session of the request's cookie (and that account's log-in from the
+    // caller's address); without a cookie, the log-ins from the caller's address.
+    void endSession();
+
     // Command line: a back-office (2) or administrator (3) account from a plain password.
     QString addUser(const QString &name, const QString &plainPassword, int type);
 
@@ -146,6 +150,8 @@ private:
     void requireStaffSession();                      // back-office or administrator only
     bool hasSession(const QString &nif, const QString &user, bool staffOnly);
     bool hasAdministratorSession();
+    // Whether the request's cookie is a live session of `user`.
+    bool cookieSessionOf(const QString &user);
     struct SessionRow
     {
         QString user, nif;
@@ -155,6 +161,9 @@ private:
     // its address (none when only cookies count).
     std::vector<SessionRow> callerSessions();
     void recordSession(const QString &user, const QString &nif, qint64 tipo);
+    // Every session of `user` but the caller's own (its cookie, its address), inside a write
+    // transaction: after its password changed, an old session opens nothing.
+    void endOtherSessions(const QString &user);
     QString createAccount(const QString &NIF, const QString &Utilizador, const QString &password, int Tipo);
     QString noSpace(const WriteResult &result); // records the detail, returns the client's text
     QString now() const;

@@ -1,8 +1,10 @@
 #include "RequestGuard.h"
 
 #include <QList>
+#include <QSet>
 #include <arpa/inet.h>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 namespace orvela::server {
@@ -49,6 +51,11 @@ bool nextCodePoint(const unsigned char *p, size_t n, size_t &i, char32_t &c)
 QByteArray trimmed(QByteArrayView v)
 {
     return v.trimmed().toByteArray();
+}
+
+QString deadlineText()
+{
+    return QStringLiteral("Pedido recusado: a leitura do pedido excedeu o tempo permitido.");
 }
 
 QString refusedCharacter()
@@ -136,13 +143,26 @@ QString parseHead(QByteArrayView head, RequestHead &out)
         lines.removeLast();
     if (lines.isEmpty()) return QStringLiteral("pedido vazio");
 
-    const QList<QByteArray> request = lines[0].toByteArray().split(' ');
-    if (request.size() != 3 || request[0].isEmpty() || request[1].isEmpty() ||
-        !request[2].startsWith("HTTP/1."))
+    // Three tokens apart by single spaces, nothing else: a bare CR or LF here would end the line
+    // for another reader, and what follows it would be read as a head nobody checked.
+    const QByteArrayView requestLine = lines[0];
+    const qsizetype sp1 = requestLine.indexOf(' ');
+    const qsizetype sp2 = sp1 < 0 ? -1 : requestLine.indexOf(' ', sp1 + 1);
+    if (sp1 <= 0 || sp2 <= sp1 + 1 || requestLine.indexOf(' ', sp2 + 1) >= 0)
         return QStringLiteral("linha de pedido inválida");
-    out.method = request[0];
-    out.path = request[1];
-    out.http10 = request[2] == "HTTP/1.0";
+    const QByteArrayView method = requestLine.first(sp1);
+    const QByteArrayView path = requestLine.sliced(sp1 + 1, sp2 - sp1 - 1);
+    const QByteArrayView version = requestLine.sliced(sp2 + 1);
+    for (char c : method)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && (c == '\0' || !std::strchr("!#$%&'*+-.^_`|~", c)))
+            return QStringLiteral("linha de pedido inválida");
+    for (char c : path)
+        if (uchar(c) <= 0x20 || uchar(c) >= 0x7F) return QStringLiteral("linha de pedido inválida");
+    if (version != QByteArrayView("HTTP/1.1") && version != QByteArrayView("HTTP/1.0"))
+        return QStringLiteral("linha de pedido inválida");
+    out.method = method.toByteArray();
+    out.path = path.toByteArray();
+    out.http10 = version == QByteArrayView("HTTP/1.0");
 
     int lengths = 0, contentTypes = 0;
     bool transferEncoding = false;
@@ -150,8 +170,9 @@ QString parseHead(QByteArrayView head, RequestHead &out)
         const QByteArrayView line = lines[i];
         // A folded line, a bare CR or a NUL are read differently by different servers.
         if (line.startsWith(' ') || line.startsWith('\t')) return QStringLiteral("cabeçalho dobrado");
-        if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
-            return QStringLiteral("cabeçalho com caracteres de controlo");
+        for (char c : line)
+            if ((uchar(c) < 0x20 && c != '\t') || c == 0x7F)
+                return QStringLiteral("cabeçalho com caracteres de controlo");
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0) return QStringLiteral("cabeçalho sem nome");
         const QByteArrayView name = line.first(colon);
@@ -187,10 +208,25 @@ QString parseHead(QByteArrayView head, RequestHead &out)
             out.forwardedFor += value;
         } else if (lower == "x-forwarded-proto") {
             out.forwardedProto = value.toLower();
+        } else if (lower == "cookie") {
+            if (!out.cookies.isEmpty()) out.cookies += "; ";
+            out.cookies += value;
+        } else if (lower == "soapaction") {
+            if (!out.soapAction.isEmpty()) return QStringLiteral("mais de um SOAPAction");
+            out.soapAction = value.isEmpty() ? QByteArray("\"\"") : value;
         }
     }
     if (transferEncoding && lengths > 0) return QStringLiteral("Transfer-Encoding com Content-Length");
     return {};
+}
+
+QByteArray engineHead(const RequestHead &head, qint64 bodyLength)
+{
+    QByteArray out = head.method + ' ' + head.path + (head.http10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n");
+    if (!head.contentType.isEmpty()) out += "Content-Type: " + head.contentType + "\r\n";
+    if (!head.soapAction.isEmpty()) out += "SOAPAction: " + head.soapAction + "\r\n";
+    out += "Content-Length: " + QByteArray::number(bodyLength) + "\r\n\r\n";
+    return out;
 }
 
 qint64 chunkedBodyLength(QByteArrayView body, qint64 limit)
@@ -395,10 +431,21 @@ QString checkEnvelope(QByteArrayView xml, const XmlLimits &limits)
             ++k;
         if (k < n && p[k] != '<') return QStringLiteral("Pedido recusado: o corpo não é um documento XML.");
     }
+    // The clock is looked at every 64 KiB of progress.
+    size_t nextClockAt = 64 * 1024;
+    auto expired = [&](size_t at) {
+        if (limits.deadlineMs <= 0 || at < nextClockAt) return false;
+        nextClockAt = at + 64 * 1024;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() > limits.deadlineMs;
+    };
     int depth = 0;
     bool rootClosed = false;
+    QSet<QByteArrayView> names; // views into `xml`, which outlives them
     size_t i = 0;
     while (i < n) {
+        if (expired(i)) return deadlineText();
         if (p[i] != '<') {
             const qsizetype lt = xml.indexOf('<', qsizetype(i));
             const size_t end = lt < 0 ? n : size_t(lt);
@@ -435,6 +482,16 @@ QString checkEnvelope(QByteArrayView xml, const XmlLimits &limits)
                     quote = c;
                 } else if (c == '=') {
                     ++attributes;
+                    size_t e = j;
+                    while (e > i + 1 && std::isspace(p[e - 1]))
+                        --e;
+                    size_t b = e;
+                    while (b > i + 1 && !std::isspace(p[b - 1]) && p[b - 1] != '"' && p[b - 1] != '\'')
+                        --b;
+                    names.insert(xml.sliced(qsizetype(b), qsizetype(e - b)));
+                    if (names.size() > limits.maxAttributeNames)
+                        return QString("Pedido recusado: o documento tem mais de %1 nomes de atributos.")
+                            .arg(limits.maxAttributeNames);
                 } else if (c == '>') {
                     break;
                 }

@@ -24,15 +24,26 @@ struct RequestHead
     bool expectContinue = false; // "Expect: 100-continue"
     QByteArray forwardedFor;     // X-Forwarded-For, all of them joined by commas
     QByteArray forwardedProto;   // X-Forwarded-Proto
+    QByteArray cookies;          // every Cookie header, joined by "; "
+    QByteArray soapAction;       // SOAPAction, as sent (quotes included)
 };
 
 // The length of the head up to and including its blank line, or 0 while it is incomplete.
 qsizetype headLength(QByteArrayView buffer);
 
 // Reads the request line and headers. Empty when acceptable; otherwise why the request is
-// refused with 400: two Content-Length headers, a negative or malformed one, Transfer-Encoding
-// beside Content-Length, or anything else that two HTTP readers could take differently.
+// refused with 400: a request line other than three tokens apart by single spaces (a method,
+// a path of visible characters, HTTP/1.0 or HTTP/1.1), a control character anywhere but a tab
+// in a header's value, two Content-Length headers, a negative or malformed one,
+// Transfer-Encoding beside Content-Length, a content coding, or anything else that two HTTP
+// readers could take differently.
 QString parseHead(QByteArrayView head, RequestHead &out);
+
+// The head the SOAP engine reads, rebuilt from what parseHead kept (never the bytes as
+// received): the request line, Content-Type, SOAPAction and a Content-Length of
+// `bodyLength`. Nothing else reaches the engine, so no request can switch on a content coding
+// or any other of its readings.
+QByteArray engineHead(const RequestHead &head, qint64 bodyLength);
 
 // For a chunked body: its whole length once the last chunk and the trailers are in, 0 while
 // incomplete, -1 when malformed or longer than `limit`.
@@ -56,6 +67,12 @@ struct XmlLimits
 {
     int maxDepth = 32;
     int maxAttributes = 16; // namespace declarations included
+    // Distinct attribute names in the whole document: the SOAP engine walks every name it has
+    // seen at each element, so their number bounds what each element costs.
+    int maxAttributeNames = 64;
+    // A steady-clock time (ms since its epoch) by which the check must be over; 0: none. A
+    // check past it refuses the envelope, so that its time counts within the parsing bound.
+    qint64 deadlineMs = 0;
     // The root element must close within the text (a MIME root part): the parser would
     // otherwise read on into the parts that follow, which nobody checked.
     bool closedRoot = false;

@@ -96,6 +96,16 @@ std::vector<OrvelaService::SessionRow> OrvelaService::callerSessions()
     return rows;
 }
 
+bool OrvelaService::cookieSessionOf(const QString &user)
+{
+    if (m_cookieKey.isEmpty()) return false;
+    Transaction t(m_db, Transaction::Read);
+    auto st = m_db.prepare("SELECT Utilizador FROM SessoesCookie WHERE Chave = ?1 AND Momento > ?2");
+    st.bind(QString::fromLatin1(m_cookieKey))
+        .bind(QDateTime::currentSecsSinceEpoch() - m_settings.sessionSeconds);
+    return st.step() && st.text(0).compare(user, Qt::CaseInsensitive) == 0;
+}
+
 bool OrvelaService::hasSession(const QString &nif, const QString &user, bool staffOnly)
 {
     for (const SessionRow &r : callerSessions()) {
@@ -172,6 +182,45 @@ void OrvelaService::recordSession(const QString &user, const QString &nif, qint6
         .bind(nif)
         .bind(tipo)
         .bind(now)
+        .run();
+}
+
+void OrvelaService::endSession()
+{
+    m_outcome = "ok";
+    Transaction t(m_db, Transaction::Write);
+    if (!m_cookieKey.isEmpty()) {
+        // The cookie's session, and its account's log-in from this address.
+        auto st = m_db.prepare("SELECT Utilizador FROM SessoesCookie WHERE Chave = ?1");
+        st.bind(QString::fromLatin1(m_cookieKey));
+        if (st.step()) {
+            m_db.prepare("DELETE FROM Sessoes WHERE Endereco = ?1 AND Utilizador = ?2")
+                .bind(m_peer.text())
+                .bind(st.text(0))
+                .run();
+        } else {
+            m_outcome = "sem sessão";
+        }
+        m_db.prepare("DELETE FROM SessoesCookie WHERE Chave = ?1")
+            .bind(QString::fromLatin1(m_cookieKey))
+            .run();
+    } else {
+        // Without a cookie, the address is all that says who calls.
+        m_db.prepare("DELETE FROM Sessoes WHERE Endereco = ?1").bind(m_peer.text()).run();
+    }
+    t.commit();
+}
+
+void OrvelaService::endOtherSessions(const QString &user)
+{
+    // Called inside the operation's write transaction.
+    m_db.prepare("DELETE FROM SessoesCookie WHERE Utilizador = ?1 AND Chave <> ?2")
+        .bind(user)
+        .bind(QString::fromLatin1(m_cookieKey))
+        .run();
+    m_db.prepare("DELETE FROM Sessoes WHERE Utilizador = ?1 AND Endereco <> ?2")
+        .bind(user)
+        .bind(m_peer.text())
         .run();
 }
 

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <deque>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <limits>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -27,6 +29,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,7 +55,15 @@ constexpr qint64 kMaxBody = 20ll * 1024 * 1024;
 // filling the budget never turn them away.
 constexpr qint64 kSmallBody = 64 * 1024;
 constexpr qint64 kSmallReserve = 32ll * 1024 * 1024;
+// What parsing a large body builds beside it, as a multiple of its length (measured with
+// plain string parameters, the costliest form).
+constexpr qint64 kParseFactor = 5;
+// An attachment is kept once more by the parser, and once by the operation.
+constexpr qint64 kAttachmentFactor = 2;
 constexpr qsizetype kMaxHead = 16 * 1024;
+// The log-out, a request of this service's own beside the two interfaces.
+constexpr const char *kSessionEndPath = "/soap/TerminarSessao";
+constexpr size_t kRecvSlice = 4096; // what the engine gets per read, between looks at the deadline
 constexpr long kMaxString = 16l * 1024 * 1024;
 constexpr unsigned kMaxDepth = 32;
 constexpr int kMaxAttributes = 16;
@@ -62,9 +73,9 @@ constexpr qint64 kRateWindowMs = 5000;    // the rates are checked over windows 
 constexpr qint64 kMinBodyRate = 2048;     // bytes per second the peer sends, averaged over a window
 constexpr qint64 kMinReplyRate = 2048;    // bytes per second the peer takes, averaged over a window
 constexpr int kMaxRequestsPerConnection = 1000;
-// Replies wait in memory until the peer takes them: large ones are bounded per address, and
-// all of them together.
-constexpr qint64 kLargeReply = 1024 * 1024;
+// Replies wait in memory until the peer takes them: all but small ones are bounded per
+// address, and all of them together, whatever their size.
+constexpr qint64 kLargeReply = 64 * 1024;
 constexpr qint64 kReplyMemory = 256ll * 1024 * 1024;
 constexpr int kPollMs = 100;           // how soon a stop or a deadline is noticed
 constexpr qint64 kStopBudgetMs = 1500; // for the workers to finish, within the two seconds
@@ -139,11 +150,13 @@ struct Job
     quint64 id = 0;
     Peer peer;
     QString address;
+    QString group;    // what the budgets count the client by
     QByteArray bytes; // head and body, exactly as received
     qsizetype headLength = 0;
     RequestHead head;
     bool secure = false;
     bool keepAlive = false; // whether the reply may leave the connection open
+    qint64 parseCost = 0;   // what parsing it may build beside its bytes (see Jobs)
 };
 
 // A finished reply, handed back to the network thread.
@@ -159,15 +172,42 @@ struct Done
 // when no foreground worker is free. A flood of large bodies, each costing a worker up to the
 // parsing bound, then never takes the workers or the CPU from ordinary calls. With two workers
 // or fewer, every worker takes everything.
+//
+// What the parser builds from a large body (its buffers, the parameters' strings, the text the
+// operation reads) is several times the body, beyond the reservation made for the body
+// itself: large requests are parsed at once only while that stays within a budget of its own,
+// so that the peak stays within about twice the request budget. A lone one always may.
 class Jobs
 {
 public:
+    explicit Jobs(qint64 parseBudget) : m_parseBudget(parseBudget) {}
+
     static bool isLarge(const Job &j) { return j.bytes.size() - j.headLength > kSmallBody; }
 
     void push(Job &&j)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        (isLarge(j) ? m_large : m_small).push_back(std::move(j));
+        if (isLarge(j))
+            j.parseCost = (j.bytes.size() - j.headLength) *
+                          (j.head.path.contains("/soap/IOrvelaData") ? kParseFactor : kAttachmentFactor);
+        if (isLarge(j)) {
+            m_large.push_back(std::move(j));
+        } else {
+            // Small requests take turns by address: a flood from a few addresses waits behind
+            // itself, not in front of everybody else.
+            std::deque<Job> &mine = m_smallBy[j.group];
+            if (mine.empty()) m_smallTurns.push_back(j.group);
+            mine.push_back(std::move(j));
+        }
+        m_changed.notify_all();
+    }
+
+    // The worker is done with a job that pop() handed it.
+    void finished(const Job &j)
+    {
+        if (j.parseCost == 0) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_parsing -= j.parseCost;
         m_changed.notify_all();
     }
 
@@ -183,18 +223,33 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         if (role == Role::Foreground) ++m_idleForeground;
         auto smallForMe = [&] {
-            return !m_small.empty() && (role != Role::Background || m_idleForeground == 0);
+            return !m_smallTurns.empty() && (role != Role::Background || m_idleForeground == 0);
         };
-        auto largeForMe = [&] { return role != Role::Foreground && !m_large.empty(); };
+        auto largeForMe = [&] {
+            return role != Role::Foreground && !m_large.empty() &&
+                   (m_parsing == 0 || m_parsing + m_large.front().parseCost <= m_parseBudget);
+        };
         m_changed.wait(lock, [&] { return m_closed || smallForMe() || largeForMe(); });
         if (role == Role::Foreground) {
             --m_idleForeground;
             m_changed.notify_all(); // the background may take small ones now
         }
         if (m_closed) return false;
-        std::deque<Job> &from = smallForMe() ? m_small : m_large;
-        j = std::move(from.front());
-        from.pop_front();
+        if (smallForMe()) {
+            const QString group = m_smallTurns.front();
+            m_smallTurns.pop_front();
+            auto it = m_smallBy.find(group);
+            j = std::move(it->second.front());
+            it->second.pop_front();
+            if (it->second.empty())
+                m_smallBy.erase(it);
+            else
+                m_smallTurns.push_back(group);
+        } else {
+            j = std::move(m_large.front());
+            m_large.pop_front();
+        }
+        m_parsing += j.parseCost;
         return true;
     }
 
@@ -202,14 +257,19 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = true;
-        m_small.clear();
+        m_smallBy.clear();
+        m_smallTurns.clear();
         m_large.clear();
         m_changed.notify_all();
     }
 
 private:
+    const qint64 m_parseBudget;
+    qint64 m_parsing = 0; // the parse costs of the large jobs that workers hold
     int m_idleForeground = 0;
-    std::deque<Job> m_small, m_large;
+    std::map<QString, std::deque<Job>> m_smallBy; // by address (IPv6: /64)
+    std::deque<QString> m_smallTurns;             // the addresses above, in their turn
+    std::deque<Job> m_large;
     bool m_closed = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -277,7 +337,8 @@ size_t memoryRecv(struct soap *, char *buf, size_t len)
         return 0;
     }
     RequestContext &ctx = x->ctx;
-    const size_t n = std::min(len, size_t(ctx.request.size() - ctx.readPos));
+    // In small slices, so that the deadline above is looked at often within one buffer.
+    const size_t n = std::min({len, kRecvSlice, size_t(ctx.request.size() - ctx.readPos)});
     std::memcpy(buf, ctx.request.constData() + ctx.readPos, n);
     ctx.readPos += qsizetype(n);
     return n;
@@ -352,6 +413,7 @@ private:
         while (m_jobs.pop(job, m_role)) {
             Done done{job.id, {}, !job.keepAlive};
             serveOne(job, done, *service, data, files);
+            m_jobs.finished(job);
             job = Job{};
             m_results.push(std::move(done));
         }
@@ -363,6 +425,8 @@ private:
         QElapsedTimer timer;
         timer.start();
         Exchange x;
+        // The checks before the parser count within the bound too.
+        x.parseDeadline = nowMs() + m_options.maxParseMs;
         t_exchange = &x;
         RequestContext &ctx = x.ctx;
         ctx.service = &service;
@@ -375,19 +439,29 @@ private:
         soap->frecv = memoryRecv;
         soap->fsend = memorySend;
         soap->http_extra_header = nullptr;
-        // The Cookie header is kept for the operations; Expect is answered by the network
-        // thread; every other header goes to gSOAP as usual.
+        // The head the engine reads holds only what it needs (see engineHead); the cookies
+        // reach the operations beside it.
         soap->fparsehdr = [](struct soap *s, const char *key, const char *val) -> int {
-            if (!soap_tag_cmp(key, "Cookie")) {
-                auto *c = static_cast<RequestContext *>(s->user);
-                if (!c->cookies.isEmpty()) c->cookies += "; ";
-                c->cookies += val;
-                return SOAP_OK;
-            }
-            if (!soap_tag_cmp(key, "Expect")) return SOAP_OK;
             return g_parseHeader(s, key, val);
         };
         QString iface = "-";
+
+        if (endsWith(r.head.path, kSessionEndPath) && r.head.method == "POST") {
+            // Our own log-out, beside the two interfaces: no envelope, nothing for the engine.
+            service.setCookies(r.head.cookies);
+            QByteArray reply = "HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n";
+            try {
+                service.endSession();
+                ctx.outcome = service.outcome();
+            } catch (const std::exception &e) {
+                ctx.outcome = QString("erro: %1").arg(QString::fromUtf8(e.what()));
+                reply = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+            }
+            done.reply = frameReply(std::move(reply), !done.close, m_options.keepAliveSeconds);
+            t_exchange = nullptr;
+            logLine(QString("%1 sessão.terminar %2").arg(r.address, ctx.outcome));
+            return;
+        }
 
         // What the parser must never see is refused before it runs.
         QString refusal;
@@ -402,20 +476,24 @@ private:
             refusal = envelopeOf(body, r.head.contentType, envelope, endsWith(r.head.path, "/soap/IOrvela"));
             if (refusal.isEmpty()) {
                 XmlLimits limits{int(kMaxDepth), kMaxAttributes};
+                limits.deadlineMs = x.parseDeadline;
                 limits.closedRoot = envelope.data() != body.data() || envelope.size() != body.size();
                 refusal = checkEnvelope(envelope, limits);
             }
         }
         if (refusal.isEmpty()) {
+            // The engine reads the head as it was understood here, never as it was sent.
+            r.bytes.replace(0, r.headLength, engineHead(r.head, r.bytes.size() - r.headLength));
             ctx.request = std::move(r.bytes);
+            ctx.cookies = r.head.cookies;
         } else {
             // gSOAP reads a stand-in with the request line only: what was refused must not reach
             // even its HTTP and MIME readers, and the fault still goes out in the interface's form.
             ctx.request = r.head.method + ' ' + r.head.path + (r.head.http10 ? " HTTP/1.0" : " HTTP/1.1") +
                           "\r\nContent-Type: text/xml\r\nContent-Length: 1\r\n\r\n ";
             r.bytes = {};
+            x.parseDeadline = std::numeric_limits<qint64>::max(); // the stand-in is no cost
         }
-        x.parseDeadline = nowMs() + m_options.maxParseMs;
 
         // soap_begin_serve, split so that the path chooses the interface (and its namespace
         // table) before the envelope is read.
@@ -592,6 +670,9 @@ struct Conn
     qsizetype outPos = 0;
     bool closeAfter = false;
     bool large = false;
+    qint64 replySize = 0;  // what the current reply counts in the bound on pending replies
+    bool draining = false; // all of a large reply is in the kernel, not all taken by the peer
+    int queued = 0;        // what the kernel held at the last look, while draining
     int served = 0;
 };
 
@@ -636,7 +717,10 @@ public:
                     auto it = m_conns.find(id);
                     if (it == m_conns.end()) continue;
                     Conn &c = it->second;
-                    if (c.state == Conn::Sending && (ev & EPOLLOUT)) {
+                    if (c.state == Conn::Sending && c.draining && (ev & EPOLLIN)) {
+                        // The peer asks again: it has what it needs of the reply.
+                        replySent(c, now);
+                    } else if (c.state == Conn::Sending && (ev & EPOLLOUT)) {
                         sendMore(c, now);
                     } else if (c.state == Conn::Head || c.state == Conn::Body) {
                         readFrom(c, now);
@@ -772,7 +856,8 @@ private:
 
     void endReply(Conn &c)
     {
-        m_replyBytes -= c.out.size();
+        m_replyBytes -= c.replySize;
+        c.replySize = 0;
         if (c.large) {
             auto it = m_largeBy.find(c.group);
             if (it != m_largeBy.end() && --it->second <= 0) m_largeBy.erase(it);
@@ -784,7 +869,7 @@ private:
 
     void drop(Conn &c, const char *status, const QString &why)
     {
-        if (c.state == Conn::Sending && c.outPos < c.out.size()) {
+        if (c.state == Conn::Sending && (c.outPos < c.out.size() || c.draining)) {
             // A reset, not a close: the unsent rest would otherwise wait in the kernel for a
             // peer that does not read.
             const linger reset{1, 0};
@@ -820,11 +905,10 @@ private:
     {
         if (c.state == Conn::Head) {
             c.headLength = headLength(c.in);
-            if (c.headLength == 0) {
-                if (c.in.size() > kMaxHead)
-                    return drop(c, "431 Request Header Fields Too Large", "cabeçalho longo"), false;
-                return true;
-            }
+            // Whole or not: a head that came in one write is bounded as well.
+            if (c.headLength > kMaxHead || (c.headLength == 0 && c.in.size() > kMaxHead))
+                return drop(c, "431 Request Header Fields Too Large", "cabeçalho longo"), false;
+            if (c.headLength == 0) return true;
             const QString bad = parseHead(QByteArrayView(c.in).first(c.headLength), c.head);
             if (!bad.isEmpty()) return drop(c, "400 Bad Request", "pedido inválido: " + bad), false;
             // Each request names its own client: a front server's kept connection carries many.
@@ -878,6 +962,7 @@ private:
         job.id = c.id;
         job.peer = c.peer;
         job.address = c.address;
+        job.group = c.group;
         if (c.in.size() == c.total) {
             job.bytes = std::move(c.in);
             c.in = {};
@@ -915,7 +1000,8 @@ private:
                 c.large = true;
             }
         }
-        m_replyBytes += c.out.size();
+        c.replySize = c.out.size();
+        m_replyBytes += c.replySize;
         c.outPos = 0;
         c.state = Conn::Sending;
         c.windowStartMs = now;
@@ -939,7 +1025,27 @@ private:
             }
             return drop(c, nullptr, {});
         }
+        // The kernel has it all now, but a large reply counts until the peer has taken it: the
+        // kernel's buffers are memory too, as much as a megabyte a connection.
+        if (c.large && (c.queued = unsentBytes(c.fd)) > 0) {
+            c.draining = true;
+            c.out = {}; // the kernel holds its own copy
+            watch(c.fd, c.id, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_MOD);
+            return;
+        }
+        replySent(c, now);
+    }
+
+    static int unsentBytes(int fd)
+    {
+        int queued = 0;
+        return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : 0;
+    }
+
+    void replySent(Conn &c, qint64 now)
+    {
         endReply(c);
+        c.draining = false;
         ++c.served;
         if (c.closeAfter || g_stop.load()) {
             ::shutdown(c.fd, SHUT_WR);
@@ -971,6 +1077,15 @@ private:
                 break;
             case Conn::Body:
             case Conn::Sending:
+                if (c.draining) {
+                    const int queued = unsentBytes(c.fd);
+                    if (queued == 0) {
+                        m_drained.push_back(id);
+                        break;
+                    }
+                    if (queued < c.queued) c.windowBytes += c.queued - queued;
+                    c.queued = queued;
+                }
                 if (now - c.windowStartMs >= kRateWindowMs) {
                     const qint64 rate = c.state == Conn::Body ? kMinBodyRate : kMinReplyRate;
                     if (c.windowBytes * 1000 < rate * (now - c.windowStartMs)) {
@@ -985,6 +1100,11 @@ private:
                 break;
             }
         }
+        for (quint64 id : m_drained) {
+            auto it = m_conns.find(id);
+            if (it != m_conns.end()) replySent(it->second, now);
+        }
+        m_drained.clear();
         for (quint64 id : m_expired) {
             Conn &c = m_conns.at(id);
             if (c.state == Conn::Head && c.kept && c.in.isEmpty())
@@ -1013,6 +1133,7 @@ private:
     std::map<QString, int> m_largeBy;
     std::map<QString, qint64> m_refusals;
     std::vector<quint64> m_expired;
+    std::vector<quint64> m_drained;
 };
 
 } // namespace
@@ -1077,7 +1198,7 @@ int SoapServer::run()
     // Set before any worker runs: the workers only read it.
     g_parseHeader = master->fparsehdr;
     const int threads = std::max(1, m_options.threads);
-    Jobs jobs;
+    Jobs jobs(m_options.requestMemory / 2);
     Results results;
     std::vector<std::unique_ptr<Worker>> workers;
     for (int i = 0; i < threads; ++i) {

@@ -150,6 +150,7 @@ private slots:
     void fullDiskLeavesNothing();
     void failedCommitLeavesNoMail();
     void loginThrottle();
+    void throttleAttemptsCountedWhenTheyStart();
 
 private:
     ServiceSettings settings(bool maintenance = false) const;
@@ -999,6 +1000,36 @@ void TestCore::loginThrottle()
     QVERIFY(!h.take("10.0.0.1", 5, now + 10));
     QVERIFY(h.take("10.0.0.2", 5, now + 10));
     QVERIFY(h.take("10.0.0.1", 5, now + 3600 * 1000));
+}
+
+void TestCore::throttleAttemptsCountedWhenTheyStart()
+{
+    const qint64 now = 5000000;
+    LoginThrottle t;
+    // Eight attempts begin before any check ends: five may be checked, three wait.
+    int started = 0;
+    for (int i = 0; i < 8; ++i)
+        started += t.begin("10.0.0.1", "ana", false, now) == 0 ? 1 : 0;
+    QCOMPARE(started, 5);
+    QCOMPARE(t.begin("10.0.0.1", "ana", false, now), qint64(1000));
+    // The account's owner at that address is held back by its own failures only.
+    LoginThrottle o;
+    QCOMPARE(o.begin("10.0.0.2", "eva", false, now), qint64(0));
+    o.accepted("10.0.0.2", "eva", now);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(o.begin("10.0.0.2", "rui", false, now), qint64(0)); // a colleague's typing errors
+    QVERIFY(o.begin("10.0.0.2", "rui", false, now) > 0);
+    QCOMPARE(o.begin("10.0.0.2", "eva", false, now), qint64(0));
+    o.accepted("10.0.0.2", "eva", now);
+    QCOMPARE(o.begin("10.0.0.2", "luis", true, now), qint64(0)); // a live session of its own
+    // Strangers at one account: a burst, then one a second, whatever their addresses.
+    LoginThrottle r;
+    for (int i = 0; i < LoginThrottle::kStrangerBurst; ++i)
+        QCOMPARE(r.begin(QString("10.9.%1.1").arg(i), "alvo", false, now), qint64(0));
+    QCOMPARE(r.begin("10.9.99.1", "alvo", false, now), qint64(1000));
+    QCOMPARE(r.begin("10.9.99.1", "alvo", false, now + 1000), qint64(0));
+    QVERIFY(r.begin("10.9.99.2", "alvo", false, now + 1000) > 0);
+    QCOMPARE(r.begin("10.9.99.3", "outra", false, now + 1000), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestCore)

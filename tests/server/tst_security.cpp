@@ -358,9 +358,12 @@ void TestSecurity::guessingFromOneAddress()
         if (i == 4) backOff.start();
         QVERIFY(login(port(), "127.0.0.2", "502000003", QString("tentativa%1").arg(i)).text().isEmpty());
     }
-    // In back-off: even the right password is answered as a wrong one, at once.
-    QVERIFY(login(port(), "127.0.0.2", "502000003", "senha-certa").text().isEmpty());
-    QVERIFY(login(port(), "127.0.0.2", "balcao", "senha-balcao").text().isEmpty());
+    // In back-off: even the right password is refused at once, told to wait, never taken for
+    // a wrong one.
+    const QString wait = QStringLiteral(
+        "Demasiadas tentativas falhadas a partir deste endereço. Tente de novo dentro de 1 s.");
+    QCOMPARE(login(port(), "127.0.0.2", "502000003", "senha-certa").text(), wait);
+    QCOMPARE(login(port(), "127.0.0.2", "balcao", "senha-balcao").text(), wait);
     // The right password from another address works at once.
     QCOMPARE(fields(login(port(), "127.0.0.3", "502000003", "senha-certa").text())["flag"], QString("1"));
     QTRY_VERIFY2(m_service.log().contains("espera de 1 s"), qPrintable(m_service.log().right(1500)));
@@ -381,7 +384,8 @@ void TestSecurity::guessingAtOneAccount()
                               "127.0.0.6", "127.0.0.6", "127.0.0.7", "127.0.0.7", "127.0.0.7"};
     for (const QString &address : from)
         QVERIFY(login(port(), address, "502000004", "palpite").text().isEmpty());
-    QVERIFY(login(port(), "127.0.0.7", "502000004", "senha-certa").text().isEmpty());
+    QVERIFY(
+        login(port(), "127.0.0.7", "502000004", "senha-certa").text().startsWith("Demasiadas tentativas"));
     // The account's back-off is for the guessers' addresses: not for another address, and not
     // for another account from those.
     QCOMPARE(fields(login(port(), "127.0.0.8", "502000004", "senha-certa").text())["flag"], QString("1"));

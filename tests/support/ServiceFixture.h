@@ -25,6 +25,7 @@ public:
     bool isRunning() const;
 
     int port() const { return m_port; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
     QString baseUrl() const; // scheme, host, port and site folder, as Orvela.ini holds it
     QString dataEndpoint() const { return baseUrl() + "/Orvela.dll/soap/IOrvelaData"; }
     QString fileEndpoint() const { return baseUrl() + "/Orvela.dll/soap/IOrvela"; }

@@ -1,0 +1,123 @@
+// Memory over the wire: what parsing large parameters builds stays within about twice the
+// request budget, and replies that wait for peers that do not read are bounded whatever
+// their size.
+#include "ClientStatements.h"
+#include "Endpoints.h"
+#include "IOrvela1.h"
+#include "IOrvelaData1.h"
+#include "ReplyFields.h"
+#include "ServiceFixture.h"
+#include "WirePeer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+using namespace wire;
+
+class TestReplyMemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void parameterMemory();
+    void manySmallNonReadingDownloads();
+
+private:
+    ServiceFixture m_service;
+    QTemporaryDir m_programFolder;
+};
+
+namespace {
+
+// The service's peak resident memory so far, in MB.
+double peakMb(qint64 pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+} // namespace
+
+void TestReplyMemory::initTestCase()
+{
+    QVERIFY(orvela::server::initCrypto());
+    QVERIFY2(m_service.start(), qPrintable(m_service.log()));
+    setProgramFolder(m_programFolder.path());
+    QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
+}
+
+void TestReplyMemory::parameterMemory()
+{
+    // A budget of 128 MB for request bodies: eight plain parameters of 16 MB, all at once from
+    // eight addresses, fill it. A log-in's name costs the most: it reaches the throttle.
+    ServiceFixture service;
+    QVERIFY2(service.start({"--memory-mb", "128"}), qPrintable(service.log()));
+    const double before = peakMb(service.pid());
+    QVERIFY(before > 0);
+    const QByteArray body = envelope12("login", param("Utilizador", QString(16 * 1000 * 1000 - 600, u'X')) +
+                                                    param("password", "x"));
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 8; ++i) {
+        peers.push_back(std::make_unique<Peer>(
+            service.port(), QByteArray("127.0.3." + QByteArray::number(i + 1)).constData()));
+        QVERIFY(peers.back()->send(post(body)));
+    }
+    int answered = 0;
+    for (auto &p : peers)
+        answered += p->reply(60000).status.isEmpty() ? 0 : 1;
+    QCOMPARE(answered, 8);
+    const double peak = peakMb(service.pid());
+    qInfo("peak %.0f MB over %.0f MB at the start", peak - before, before);
+    QVERIFY2(peak - before <= 2 * 128,
+             qPrintable(QString("%1 MB over %2 MB").arg(peak - before).arg(before)));
+}
+
+void TestReplyMemory::manySmallNonReadingDownloads()
+{
+    using namespace client_statements;
+    // An entity with a document whose reply is just under a mebibyte.
+    const QString nif = "521000001";
+    QCOMPARE(GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade", "geral@exemplo.pt", "912345678", "S", ""),
+             QString());
+    QCOMPARE(fields(GetIOrvelaData()->login(
+                 nif, orvela::server::encodePassword(m_service.lastTemporaryPassword())))["flag"],
+             QString("0"));
+    QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
+    QCOMPARE(GetIOrvelaData()->InserirTabela(entityS(nif)), QString());
+    SoapAttachment a;
+    a.setData(QByteArray(1000000, 'd'));
+    QVERIFY(GetIOrvela()->UploadFile("quase.pdf", nif, "T001", a));
+    QCOMPARE(GetIOrvelaData()->InserirTabela(document(nif, "T001", 0, "quase.pdf")), QString());
+    QCOMPARE(GetIOrvelaData()->Submeter(nif, nif).left(9), nif);
+    const QByteArray download =
+        post("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><fs:DownloadFile "
+             "xmlns:fs=\"urn:OrvelaIntf-IOrvela\"><afilename>quase.pdf</afilename><NIF>" +
+                 nif.toUtf8() + "</NIF><Tipo>T001</Tipo></fs:DownloadFile></s:Body></s:Envelope>",
+             {}, kFilePath, "text/xml; charset=utf-8");
+
+    // Nine such downloads from one address, never read: at most half as many as the workers
+    // wait in memory, the rest are refused.
+    std::vector<std::unique_ptr<Peer>> readers;
+    for (int i = 0; i < 9; ++i) {
+        readers.push_back(std::make_unique<Peer>(m_service.port(), "127.0.0.1", 4096));
+        QVERIFY(readers.back()->send(download));
+    }
+    int started = 0, refused = 0;
+    for (auto &r : readers) {
+        const QByteArray first = r->first(20000, 12);
+        started += first.startsWith("HTTP/1.1 200") ? 1 : 0;
+        refused += first.startsWith("HTTP/1.1 503") ? 1 : 0;
+    }
+    QCOMPARE(started, 4);
+    QCOMPARE(refused, 5);
+}
+
+QTEST_GUILESS_MAIN(TestReplyMemory)
+#include "tst_reply_memory.moc"
