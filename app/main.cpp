@@ -25,7 +25,8 @@ int main(int argc, char *argv[])
     const bool pdf = argc > 1 && std::strcmp(argv[1], "--pdf") == 0;
     const bool exportar = argc > 1 && std::strcmp(argv[1], "--exportar") == 0;
     // The batch printout shows no window, so it needs no display unless a platform is chosen.
-    if ((pdf || exportar) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if ((pdf || exportar) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvela"));

@@ -24,9 +24,8 @@
 namespace Exportacao {
 namespace {
 
-const char *const kUtilizacao =
-    "Utilização: Orvela --exportar PASTA --servico URL --utilizador NOME\n"
-    "  (a senha é lida da entrada padrão)\n";
+const char *const kUtilizacao = "Utilização: Orvela --exportar PASTA --servico URL --utilizador NOME\n"
+                                "  (a senha é lida da entrada padrão)\n";
 
 void escreve(std::FILE *f, const QString &texto)
 {
@@ -131,7 +130,8 @@ int comando(const QStringList &argumentos)
             return kSaidaErro;
         }
         if (!nivelBackOffice(qint16(nivel))) {
-            erro(QStringLiteral("o utilizador %1 não tem acesso às candidaturas das entidades.").arg(utilizador));
+            erro(QStringLiteral("o utilizador %1 não tem acesso às candidaturas das entidades.")
+                     .arg(utilizador));
             return kSaidaErro;
         }
         lista = entidades(dados);
@@ -141,15 +141,18 @@ int comando(const QStringList &argumentos)
     }
 
     TFVestralOrvela janela;
-    Trabalho trabalho(configuracao(janela, QFileInfo(pasta).absoluteFilePath(), lista, urlDados, urlFicheiros));
+    Trabalho trabalho(
+        configuracao(janela, QFileInfo(pasta).absoluteFilePath(), lista, urlDados, urlFicheiros));
     int anterior = 0;
-    QObject::connect(&trabalho, &Trabalho::progresso, [&anterior](int feitas, int total, const QString &entidade) {
-        // One line per application finished; the starts are for the window.
-        if (feitas == anterior || entidade.isEmpty()) return;
-        anterior = feitas;
-        escreve(stdout, Trabalho::textoProgresso(feitas, total) + QStringLiteral(": ") + entidade);
-    });
-    QObject::connect(&trabalho, &Trabalho::falhou, [](const QString &texto) { erro(QStringLiteral("falhou ") + texto); });
+    QObject::connect(
+        &trabalho, &Trabalho::progresso, [&anterior](int feitas, int total, const QString &entidade) {
+            // One line per application finished; the starts are for the window.
+            if (feitas == anterior || entidade.isEmpty()) return;
+            anterior = feitas;
+            escreve(stdout, Trabalho::textoProgresso(feitas, total) + QStringLiteral(": ") + entidade);
+        });
+    QObject::connect(&trabalho, &Trabalho::falhou,
+                     [](const QString &texto) { erro(QStringLiteral("falhou ") + texto); });
     QEventLoop espera;
     QObject::connect(&trabalho, &Trabalho::terminou, &espera, &QEventLoop::quit);
     trabalho.inicia();

@@ -9,8 +9,8 @@ namespace Exportacao {
 
 // Exit statuses of the command.
 inline constexpr int kSaidaSucesso = 0;
-inline constexpr int kSaidaErro = 1;    // nothing exported: no session, no list, no folder
-inline constexpr int kSaidaFalhas = 2;  // finished, but some applications failed (see relatorio.txt)
+inline constexpr int kSaidaErro = 1;   // nothing exported: no session, no list, no folder
+inline constexpr int kSaidaFalhas = 2; // finished, but some applications failed (see relatorio.txt)
 inline constexpr int kSaidaUtilizacao = 64;
 
 // `argumentos`: the program's arguments, the program's name first. Needs the application

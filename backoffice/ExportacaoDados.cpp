@@ -31,7 +31,7 @@ struct Campo
 {
     QString controlo; // the control whose value the cell shows; the edit for an other area
     Conteudo conteudo;
-    QString titulo;   // a fixed title, for the columns that are no single field
+    QString titulo;         // a fixed title, for the columns that are no single field
     QString controlo2 = {}; // CodigoPostal: the second box; the description combo: its code
 };
 
@@ -290,15 +290,17 @@ LinhasCandidatura linhasDe(const Candidatura &c, const TextosFormulario &textos)
     for (const Campo &f : campos())
         l.candidatura.append(celula(f, c, textos));
     for (const TableRow &r : c.valores.rows(QStringLiteral("DSEntidadesCAE")))
-        l.cae.append({c.nif, r.value(QStringLiteral("CAE")).toString(), r.value(QStringLiteral("Descricao")).toString()});
+        l.cae.append({c.nif, r.value(QStringLiteral("CAE")).toString(),
+                      r.value(QStringLiteral("Descricao")).toString()});
     for (const TableRow &r : c.valores.rows(QStringLiteral("DSEntidadesEstruturaSociataria")))
         l.socios.append({c.nif, r.value(QStringLiteral("Nome")).toString(),
                          r.value(QStringLiteral("Participacao")).toDouble(),
                          r.value(QStringLiteral("FuncaoNaEmpresa")).toString(),
                          r.value(QStringLiteral("NIFP")).toString()});
     for (const DocumentoExportado &d : c.documentos)
-        l.documentos.append({c.nif, d.codigo, descricaoDocumento(d.codigo), d.ficheiro,
-                             d.transferido ? QStringLiteral("Transferido") : QStringLiteral("Não transferido")});
+        l.documentos.append(
+            {c.nif, d.codigo, descricaoDocumento(d.codigo), d.ficheiro,
+             d.transferido ? QStringLiteral("Transferido") : QStringLiteral("Não transferido")});
     return l;
 }
 
@@ -367,7 +369,8 @@ QString assinaturaColunas(const TextosFormulario &textos)
         for (const Coluna &c : f.colunas)
             titulos << c.titulo + QLatin1Char(':') + QString::number(int(c.formato));
     return QString::fromLatin1(
-        QCryptographicHash::hash(titulos.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256).toHex());
+        QCryptographicHash::hash(titulos.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
 }
 
 QByteArray estadoJson(const Estado &e)

@@ -22,7 +22,8 @@ QString textoCsvCelula(const QVariant &v, Formato formato)
     case QMetaType::Double:
     case QMetaType::Int: {
         const double d = v.toDouble();
-        const QString t = formato == Formato::Moeda ? QString::number(d, 'f', 2) : QString::number(d, 'g', 15);
+        const QString t =
+            formato == Formato::Moeda ? QString::number(d, 'f', 2) : QString::number(d, 'g', 15);
         return QString(t).replace(QLatin1Char('.'), QLatin1Char(','));
     }
     case QMetaType::QDate:
@@ -110,8 +111,8 @@ void escreveFolha(lxw_workbook *livro, const Formatos &formatos, const Folha &fo
             }
             case QMetaType::QDateTime: {
                 const QDateTime d = v.toDateTime();
-                lxw_datetime dt{d.date().year(),   d.date().month(),  d.date().day(),
-                                d.time().hour(),   d.time().minute(), double(d.time().second())};
+                lxw_datetime dt{d.date().year(), d.date().month(),  d.date().day(),
+                                d.time().hour(), d.time().minute(), double(d.time().second())};
                 worksheet_write_datetime(ws, row, col, &dt, formatos.dataHora);
                 w = 16;
                 break;
@@ -120,7 +121,8 @@ void escreveFolha(lxw_workbook *livro, const Formatos &formatos, const Folha &fo
                 // Line breaks as a spreadsheet keeps them in a cell.
                 const QString t = v.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                 if (t.isEmpty()) break;
-                worksheet_write_string(ws, row, col, t.left(kMaximoTextoCelula).toUtf8().constData(), nullptr);
+                worksheet_write_string(ws, row, col, t.left(kMaximoTextoCelula).toUtf8().constData(),
+                                       nullptr);
                 w = largura(t);
                 break;
             }
@@ -205,11 +207,12 @@ bool escreveFicheiro(const QString &ficheiro, const QByteArray &conteudo, QStrin
 bool substitui(const QString &parcial, const QString &ficheiro, QString *erro)
 {
     std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(parcial).toStdString(), QFile::encodeName(ficheiro).toStdString(),
-                            ec);
+    std::filesystem::rename(QFile::encodeName(parcial).toStdString(),
+                            QFile::encodeName(ficheiro).toStdString(), ec);
     if (ec) {
         if (erro)
-            *erro = QStringLiteral("Não foi possível gravar %1: %2").arg(ficheiro, QString::fromStdString(ec.message()));
+            *erro = QStringLiteral("Não foi possível gravar %1: %2")
+                        .arg(ficheiro, QString::fromStdString(ec.message()));
         return false;
     }
     return true;

@@ -15,7 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFExportacao::TFExportacao(Exportacao::Trabalho &trabalho, QWidget *parent) : QDialog(parent), m_trabalho(trabalho)
+TFExportacao::TFExportacao(Exportacao::Trabalho &trabalho, QWidget *parent)
+    : QDialog(parent), m_trabalho(trabalho)
 {
     setObjectName(QStringLiteral("FExportacao"));
     setWindowTitle(QStringLiteral("Exportar candidaturas"));
@@ -90,7 +91,8 @@ void TFExportacao::terminou()
 {
     const Exportacao::Resumo &r = m_trabalho.resumo();
     progresso(r.feitas(), r.total, QString());
-    QString texto = r.cancelada ? QStringLiteral("Exportação cancelada.") : QStringLiteral("Exportação concluída.");
+    QString texto =
+        r.cancelada ? QStringLiteral("Exportação cancelada.") : QStringLiteral("Exportação concluída.");
     if (!r.falhas.isEmpty()) texto += QStringLiteral(" Falharam %1 candidaturas.").arg(r.falhas.size());
     if (!r.erroFinal.isEmpty()) texto += QLatin1Char(' ') + r.erroFinal;
     texto += QStringLiteral(" Ver relatorio.txt.");
@@ -112,7 +114,8 @@ TextosFormulario textosFormulario(const TFVestralOrvela &janela)
         // The caption the form gives the field, as a screen reader reads it.
         QString legenda = w->accessibleName();
         if (legenda.isEmpty())
-            if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w)) legenda = a->text(QAccessible::Name);
+            if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w))
+                legenda = a->text(QAccessible::Name);
         if (!legenda.isEmpty()) t.legendas.insert(nome, legenda);
         if (auto *combo = qobject_cast<QComboBox *>(w)) {
             QStringList itens;

@@ -23,7 +23,8 @@ namespace {
     ReplyDocument documento;
     documento.LoadFromXML(resposta);
     QMap<QString, QString> e;
-    for (QDomElement x = documento.DocumentElement().firstChildElement(); !x.isNull(); x = x.nextSiblingElement())
+    for (QDomElement x = documento.DocumentElement().firstChildElement(); !x.isNull();
+         x = x.nextSiblingElement())
         e.insert(x.tagName().toLower(), x.text());
     return e;
 }
@@ -79,7 +80,8 @@ ResultadoRecolha recolhe(IOrvelaData &dados, IOrvela &ficheiros, const PedidoRec
     const ResultadoMapeamento m = mapeiaResposta(p);
     junta(valores, m.valores);
     c.valores = valores;
-    const QString nifFormulario = valores.contains(QStringLiteral("ENIF")) ? valores.text(QStringLiteral("ENIF")) : nif;
+    const QString nifFormulario =
+        valores.contains(QStringLiteral("ENIF")) ? valores.text(QStringLiteral("ENIF")) : nif;
     if (c.designacao.isEmpty()) c.designacao = valores.text(QStringLiteral("EDesignacao"));
 
     verifica();
@@ -90,7 +92,8 @@ ResultadoRecolha recolhe(IOrvelaData &dados, IOrvela &ficheiros, const PedidoRec
 
     c.pasta = nomePasta(nif, c.designacao);
     const QString pasta = pedido.pastaExportacao + QLatin1Char('/') + c.pasta;
-    if (!QDir().mkpath(pasta)) throw OrvelaError(QStringLiteral("Não foi possível criar a pasta %1.").arg(pasta));
+    if (!QDir().mkpath(pasta))
+        throw OrvelaError(QStringLiteral("Não foi possível criar a pasta %1.").arg(pasta));
 
     // The documents, as the import's document step takes them.
     const int tipo = valores.position(QStringLiteral("PBTipo"));
@@ -106,7 +109,8 @@ ResultadoRecolha recolhe(IOrvelaData &dados, IOrvela &ficheiros, const PedidoRec
                 DocumentoExportado doc{d.codigo, nome, false};
                 // A name that leads out of the folder is never written.
                 if (!nomeFicheiroSeguro(nome)) {
-                    r.falhas << QStringLiteral("o documento %1 (%2) tem um nome inválido").arg(nome, d.codigo);
+                    r.falhas
+                        << QStringLiteral("o documento %1 (%2) tem um nome inválido").arg(nome, d.codigo);
                     c.documentos << doc;
                     continue;
                 }
@@ -120,7 +124,8 @@ ResultadoRecolha recolhe(IOrvelaData &dados, IOrvela &ficheiros, const PedidoRec
                     if (!escreveFicheiro(destino, bytes, &erro)) throw OrvelaError(erro);
                     doc.transferido = true;
                 } catch (const OrvelaError &x) {
-                    r.falhas << QStringLiteral("o documento %1 (%2) não foi transferido: %3").arg(nome, d.codigo, x.text());
+                    r.falhas << QStringLiteral("o documento %1 (%2) não foi transferido: %3")
+                                    .arg(nome, d.codigo, x.text());
                 }
                 c.documentos << doc;
             }
@@ -129,7 +134,8 @@ ResultadoRecolha recolhe(IOrvelaData &dados, IOrvela &ficheiros, const PedidoRec
 
     // The printout, the same pages as the print command's.
     verifica();
-    if (const std::optional<Impressao::Pedido> impressao = Impressao::pedidoImpressao(valores, pedido.itens)) {
+    if (const std::optional<Impressao::Pedido> impressao =
+            Impressao::pedidoImpressao(valores, pedido.itens)) {
         const QString destino = pasta + QLatin1Char('/') + kFicheiroImpressao;
         const QString parcial = destino + kSufixoParcial;
         QString erro;

@@ -20,9 +20,9 @@ namespace Exportacao {
 struct PedidoRecolha
 {
     QString nif;
-    QString designacao;  // as the list shows it, for the folder's name
+    QString designacao; // as the list shows it, for the folder's name
     QString pastaExportacao;
-    RecordValues fixos;  // what the printout takes from the window and no reply gives (year labels)
+    RecordValues fixos; // what the printout takes from the window and no reply gives (year labels)
     Impressao::ItensCombos itens;
     Impressao::Imagens imagens;
 };

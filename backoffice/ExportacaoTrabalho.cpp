@@ -131,9 +131,10 @@ void Trabalho::trabalha()
             Qt::QueuedConnection);
         auto resultado = std::make_shared<Resultado>();
         try {
-            PedidoRecolha pedido{entrada.nif, entrada.designacao, m_config.pasta, m_config.fixos,
-                                 m_config.textos.itens, m_config.imagens};
-            const ResultadoRecolha r = recolhe(dados, ficheiros, pedido, [this] { return m_cancelada.load(); });
+            PedidoRecolha pedido{entrada.nif,    entrada.designacao,    m_config.pasta,
+                                 m_config.fixos, m_config.textos.itens, m_config.imagens};
+            const ResultadoRecolha r =
+                recolhe(dados, ficheiros, pedido, [this] { return m_cancelada.load(); });
             resultado->linhas = linhasDe(r.candidatura, m_config.textos);
             resultado->falhas = r.falhas;
             const QString estado =
@@ -141,8 +142,9 @@ void Trabalho::trabalha()
             if (r.falhas.isEmpty()) {
                 // Written last: the folder is complete and a later run may keep it.
                 QString erro;
-                if (!escreveFicheiro(estado, estadoJson({entrada.nif, r.candidatura.pasta, entrada.ultimaSubmissao,
-                                                         m_assinatura, *resultado->linhas}),
+                if (!escreveFicheiro(estado,
+                                     estadoJson({entrada.nif, r.candidatura.pasta, entrada.ultimaSubmissao,
+                                                 m_assinatura, *resultado->linhas}),
                                      &erro))
                     resultado->falhas << erro;
             } else {
@@ -156,7 +158,8 @@ void Trabalho::trabalha()
         QMetaObject::invokeMethod(
             this, [this, indice, resultado] { recebe(indice, resultado); }, Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(this, [this] { trabalhadorTerminou(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { trabalhadorTerminou(); }, Qt::QueuedConnection);
 }
 
 void Trabalho::recebe(int indice, const std::shared_ptr<Resultado> &resultado)
@@ -197,7 +200,8 @@ void Trabalho::finaliza()
     if (!escreveLivro(m_config.pasta + QLatin1Char('/') + kFicheiroLivro, fs, &erro) ||
         !escreveFicheiro(m_config.pasta + QLatin1Char('/') + kFicheiroCsv, textoCsv(fs.constFirst()), &erro))
         m_resumo.erroFinal = erro;
-    if (!escreveFicheiro(m_config.pasta + QLatin1Char('/') + kFicheiroRelatorio, relatorio().toUtf8(), &erro) &&
+    if (!escreveFicheiro(m_config.pasta + QLatin1Char('/') + kFicheiroRelatorio, relatorio().toUtf8(),
+                         &erro) &&
         m_resumo.erroFinal.isEmpty())
         m_resumo.erroFinal = erro;
     m_terminado = true;
@@ -210,7 +214,8 @@ QString Trabalho::relatorio() const
     QStringList t;
     t << QStringLiteral("Exportação de candidaturas")
       << QStringLiteral("Início: %1").arg(m_inicio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
-      << QStringLiteral("Fim: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
+      << QStringLiteral("Fim: %1").arg(
+             QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
       << QStringLiteral("Pasta: %1").arg(QDir::toNativeSeparators(m_config.pasta)) << QString()
       << QStringLiteral("Candidaturas submetidas: %1").arg(r.total)
       << QStringLiteral("Exportadas: %1").arg(r.exportadas)

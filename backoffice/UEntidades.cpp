@@ -130,7 +130,8 @@ void TFEntidades::FormCreate()
     });
     connect(Button1, &QPushButton::clicked, this, [this] { runCommand(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { runCommand(this, [this] { Button2Click(); }); });
-    connect(BExportar, &QPushButton::clicked, this, [this] { runCommand(this, [this] { BExportarClick(); }); });
+    connect(BExportar, &QPushButton::clicked, this,
+            [this] { runCommand(this, [this] { BExportarClick(); }); });
 }
 
 TFEntidades::~TFEntidades() = default;

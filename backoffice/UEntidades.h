@@ -33,8 +33,8 @@ public:
     QGroupBox *GroupBox1 = nullptr;
     QRadioButton *RBT = nullptr, *RBSA = nullptr, *RBSS = nullptr;
     QLabel *LTotalRegistos = nullptr;
-    QPushButton *Button2 = nullptr; // "Imprime"
-    QPushButton *Button1 = nullptr; // "Seleciona"
+    QPushButton *Button2 = nullptr;   // "Imprime"
+    QPushButton *Button1 = nullptr;   // "Seleciona"
     QPushButton *BExportar = nullptr; // "Exportar candidaturas…"
     DataSet *CLSEntidades = nullptr;
     ReplyDocument XMLDocument1;

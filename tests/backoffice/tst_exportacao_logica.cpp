@@ -27,12 +27,24 @@ void TstExportacaoLogica::nomesDePasta_data()
     QTest::addColumn<QString>("nif");
     QTest::addColumn<QString>("designacao");
     QTest::addColumn<QString>("pasta");
-    QTest::newRow("plain") << "501234567" << "Luz & Som, Lda." << "501234567 - Luz & Som, Lda";
-    QTest::newRow("separators") << "501234567" << "A/B\\C:D" << "501234567 - A_B_C_D";
-    QTest::newRow("windows refuses") << "501234567" << "Q*?\"<>|" << "501234567 - Q______";
-    QTest::newRow("parent reference") << "501234567" << "../.." << "501234567 - .._";
-    QTest::newRow("line break") << "501234567" << "Um\r\nDois" << "501234567 - Um Dois";
-    QTest::newRow("empty designation") << "501234567" << "" << "501234567 -";
+    QTest::newRow("plain") << "501234567"
+                           << "Luz & Som, Lda."
+                           << "501234567 - Luz & Som, Lda";
+    QTest::newRow("separators") << "501234567"
+                                << "A/B\\C:D"
+                                << "501234567 - A_B_C_D";
+    QTest::newRow("windows refuses") << "501234567"
+                                     << "Q*?\"<>|"
+                                     << "501234567 - Q______";
+    QTest::newRow("parent reference") << "501234567"
+                                      << "../.."
+                                      << "501234567 - .._";
+    QTest::newRow("line break") << "501234567"
+                                << "Um\r\nDois"
+                                << "501234567 - Um Dois";
+    QTest::newRow("empty designation") << "501234567"
+                                       << ""
+                                       << "501234567 -";
     QTest::newRow("long") << "501234567" << QString(300, QLatin1Char('x'))
                           << "501234567 - " + QString(120 - 12, QLatin1Char('x'));
 }
@@ -67,7 +79,8 @@ void TstExportacaoLogica::datasDoServico_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QDateTime>("data");
-    QTest::newRow("iso with blank") << "2026-12-14 09:05:03" << QDateTime(QDate(2026, 12, 14), QTime(9, 5, 3));
+    QTest::newRow("iso with blank") << "2026-12-14 09:05:03"
+                                    << QDateTime(QDate(2026, 12, 14), QTime(9, 5, 3));
     QTest::newRow("iso with T") << "2026-12-14T09:05:03" << QDateTime(QDate(2026, 12, 14), QTime(9, 5, 3));
     QTest::newRow("day first") << "14/12/2026 09:05:03" << QDateTime(QDate(2026, 12, 14), QTime(9, 5, 3));
     QTest::newRow("date only") << " 2026-12-14 " << QDateTime(QDate(2026, 12, 14), QTime(0, 0));
@@ -128,23 +141,28 @@ void TstExportacaoLogica::celulasDaCandidatura()
     c.valores.setText(QStringLiteral("ECodigoPostal2"), QStringLiteral("123"));
     c.documentos = {{QStringLiteral("T001"), QStringLiteral("cc.pdf"), true}};
     TextosFormulario t;
-    t.itens.insert(QStringLiteral("PBTipo"), {QStringLiteral("Empresa constituída"), QStringLiteral("S"), QStringLiteral("N")});
+    t.itens.insert(QStringLiteral("PBTipo"),
+                   {QStringLiteral("Empresa constituída"), QStringLiteral("S"), QStringLiteral("N")});
     t.itens.insert(QStringLiteral("EFormaJuridica"), {QStringLiteral("SA"), QStringLiteral("Lda")});
     t.itens.insert(QStringLiteral("CBCAEPrincipal"), {QStringLiteral("90010")});
-    t.itens.insert(QStringLiteral("CBCAEPrincipalDesc"), {QStringLiteral("Atividades das artes do espetáculo")});
+    t.itens.insert(QStringLiteral("CBCAEPrincipalDesc"),
+                   {QStringLiteral("Atividades das artes do espetáculo")});
     t.legendas.insert(QStringLiteral("ECapitalSocial"), QStringLiteral("Capital social"));
 
     const LinhasCandidatura l = linhasDe(c, t);
     const QList<Folha> fs = folhas({l}, t);
     QCOMPARE(fs.size(), 4);
     const Folha &f = fs.first();
-    auto celula = [&](const QString &campo) { return l.candidatura.value(camposCandidatura().indexOf(campo)); };
+    auto celula = [&](const QString &campo) {
+        return l.candidatura.value(camposCandidatura().indexOf(campo));
+    };
     QCOMPARE(f.colunas.size(), camposCandidatura().size());
     QCOMPARE(l.candidatura.size(), f.colunas.size());
     QCOMPARE(celula("PBTipo"), QVariant(QStringLiteral("Empresa constituída")));
     QCOMPARE(celula("RGEmp"), QVariant(QStringLiteral("Associação")));
     QCOMPARE(celula("ECapitalSocial"), QVariant(5000.0));
-    QCOMPARE(f.colunas.at(camposCandidatura().indexOf("ECapitalSocial")).titulo, QStringLiteral("Capital social"));
+    QCOMPARE(f.colunas.at(camposCandidatura().indexOf("ECapitalSocial")).titulo,
+             QStringLiteral("Capital social"));
     QCOMPARE(f.colunas.at(camposCandidatura().indexOf("ECapitalSocial")).formato, Formato::Moeda);
     QCOMPARE(celula("EDataInicioAtividade"), QVariant(QDate(2016, 3, 1)));
     QCOMPARE(celula("EDataConstituicao"), QVariant()); // no date: an empty cell
