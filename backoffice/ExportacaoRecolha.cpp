@@ -13,6 +13,8 @@
 #include <QDomElement>
 #include <QFile>
 
+#include <future>
+
 namespace Exportacao {
 namespace {
 
@@ -95,7 +97,21 @@ ResultadoRecolha recolhe(IOrvelaData &dados, IOrvela &ficheiros, const PedidoRec
     if (!QDir().mkpath(pasta))
         throw OrvelaError(QStringLiteral("Não foi possível criar a pasta %1.").arg(pasta));
 
-    // The documents, as the import's document step takes them.
+    // The documents, as the import's document step takes them. Each download runs on the file
+    // connection while the data connection asks for the next row: over a slow link the two
+    // round trips overlap.
+    std::future<QString> transferencia; // the download in flight: empty text, or why it failed
+    qsizetype emCurso = -1;             // its position in c.documentos
+    const auto conclui = [&] {
+        if (!transferencia.valid()) return;
+        const QString falha = transferencia.get();
+        DocumentoExportado &doc = c.documentos[emCurso];
+        if (falha.isEmpty())
+            doc.transferido = true;
+        else
+            r.falhas << QStringLiteral("o documento %1 (%2) não foi transferido: %3")
+                            .arg(doc.ficheiro, doc.codigo, falha);
+    };
     const int tipo = valores.position(QStringLiteral("PBTipo"));
     if (tipo != int(TipoCandidatura::N)) {
         for (const Documento &d : documentos()) {
@@ -106,31 +122,36 @@ ResultadoRecolha recolhe(IOrvelaData &dados, IOrvela &ficheiros, const PedidoRec
                 const ::Linha linha = elementos(dados.LeDocumentos(nifFormulario, d.codigo, contador));
                 if (!linha) break;
                 const QString nome = linha->value(QStringLiteral("nomeficheiro"));
-                DocumentoExportado doc{d.codigo, nome, false};
                 // A name that leads out of the folder is never written.
                 if (!nomeFicheiroSeguro(nome)) {
                     r.falhas
                         << QStringLiteral("o documento %1 (%2) tem um nome inválido").arg(nome, d.codigo);
-                    c.documentos << doc;
+                    c.documentos << DocumentoExportado{d.codigo, nome, false};
                     continue;
                 }
+                conclui(); // one download at a time on the file connection
                 verifica();
-                try {
-                    const SoapAttachment anexo = ficheiros.DownloadFile(nome, nifFormulario, d.codigo);
-                    const QByteArray bytes = anexo.data();
-                    if (bytes.isEmpty()) throw OrvelaError(QStringLiteral("o serviço não enviou o conteúdo"));
-                    const QString destino = pasta + QLatin1Char('/') + nome;
-                    QString erro;
-                    if (!escreveFicheiro(destino, bytes, &erro)) throw OrvelaError(erro);
-                    doc.transferido = true;
-                } catch (const OrvelaError &x) {
-                    r.falhas << QStringLiteral("o documento %1 (%2) não foi transferido: %3")
-                                    .arg(nome, d.codigo, x.text());
-                }
-                c.documentos << doc;
+                c.documentos << DocumentoExportado{d.codigo, nome, false};
+                emCurso = c.documentos.size() - 1;
+                const QString destino = pasta + QLatin1Char('/') + nome;
+                transferencia =
+                    std::async(std::launch::async,
+                               [&ficheiros, nome, nifFormulario, codigo = d.codigo, destino]() -> QString {
+                                   try {
+                                       const QByteArray bytes =
+                                           ficheiros.DownloadFile(nome, nifFormulario, codigo).data();
+                                       if (bytes.isEmpty())
+                                           return QStringLiteral("o serviço não enviou o conteúdo");
+                                       QString erro;
+                                       return escreveFicheiro(destino, bytes, &erro) ? QString() : erro;
+                                   } catch (const std::exception &x) {
+                                       return errorText(x);
+                                   }
+                               });
             }
         }
     }
+    conclui();
 
     // The printout, the same pages as the print command's.
     verifica();

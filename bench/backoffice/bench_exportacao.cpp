@@ -6,6 +6,7 @@
 // thread went without running its event loop (what "responsive" means for the window).
 //
 //     bench_exportacao [round-trip-ms] [runs] [connections]
+//     bench_exportacao --servir [round-trip-ms]   the same data, served until killed (pictures)
 #include "ContasTeste.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace FormularioTeste;
@@ -63,6 +65,12 @@ QString clona()
             << QStringLiteral("DROP TABLE bench_x;");
     }
     sql << QStringLiteral("DROP TABLE bench_n;");
+    // Names of every kind, so that the folders and the workbook read like a real export.
+    sql << QStringLiteral(
+               "UPDATE Entidades SET Designacao = (CASE CAST(NIF AS INTEGER) % 5 WHEN 0 THEN 'Atelier "
+               "Norte' WHEN 1 THEN 'Cena Aberta' WHEN 2 THEN 'Estúdio Vestral' WHEN 3 THEN 'Oficina "
+               "Criativa' ELSE 'Luz e Som' END) || ' ' || substr(NIF, 6) WHERE NIF <> '%1';")
+               .arg(kModelo);
     return GetIOrvelaData()->QryDados(sql.join(QLatin1Char(' ')), 0);
 }
 
@@ -133,7 +141,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     Dialogs::setScripted(true);
-    const int rttMs = argc > 1 ? std::atoi(argv[1]) : 30;
+    const bool servir = argc > 1 && std::strcmp(argv[1], "--servir") == 0;
+    const int base = servir ? 2 : 1;
+    const int rttMs = argc > base ? std::atoi(argv[base]) : 30;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     const int ligacoes = argc > 3 ? std::atoi(argv[3]) : 4;
 
@@ -187,6 +197,17 @@ int main(int argc, char *argv[])
             return 1;
         }
 
+    if (servir) {
+        if (!servico.addUser(QStringLiteral("comissao"), QStringLiteral("comissao-senha"), NivelBackOffice))
+            return 1;
+        Relay relay(servico.port(), std::chrono::milliseconds(rttMs));
+        const QString local = servico.baseUrl();
+        std::printf("local %s\nrelay %s\nback office: comissao / comissao-senha\n", qPrintable(local),
+                    qPrintable(QString(local).replace(QString::number(servico.port()),
+                                                      QString::number(relay.port()))));
+        std::fflush(stdout);
+        return QApplication::exec();
+    }
     TFVestralOrvela janela;
     QElapsedTimer t;
     t.start();
