@@ -33,6 +33,7 @@ TFExportacao::TFExportacao(Exportacao::Trabalho &trabalho, QWidget *parent)
     LEntidadeAtual->setObjectName(QStringLiteral("LEntidadeAtual"));
     LEntidadeAtual->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *legendaFalhas = new QLabel(QStringLiteral("Falhas:"), this);
+    legendaFalhas->setObjectName(QStringLiteral("LFalhas"));
     ListaFalhas = new QListWidget(this);
     ListaFalhas->setObjectName(QStringLiteral("ListaFalhas"));
     legendaFalhas->setBuddy(ListaFalhas);

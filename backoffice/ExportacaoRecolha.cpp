@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDomElement>
 #include <QFile>
+#include <QPicture>
 
 #include <future>
 
@@ -160,7 +161,17 @@ ResultadoRecolha recolhe(IOrvelaData &dados, IOrvela &ficheiros, const PedidoRec
         const QString destino = pasta + QLatin1Char('/') + kFicheiroImpressao;
         const QString parcial = destino + kSufixoParcial;
         QString erro;
-        if (!Impressao::escrevePdf(parcial, Impressao::compoe(Impressao::prepara(*impressao)), pedido.imagens,
+        // A picture replays from a stream over its bytes; pictures made on another thread and
+        // replayed here at the same time as elsewhere broke the PDF. Each printout replays copies
+        // made on its own thread.
+        Impressao::Imagens proprias;
+        for (auto it = pedido.imagens.cbegin(); it != pedido.imagens.cend(); ++it) {
+            QPicture p;
+            p.setData(it->data(), it->size());
+            p.setBoundingRect(it->boundingRect());
+            proprias.insert(it.key(), p);
+        }
+        if (!Impressao::escrevePdf(parcial, Impressao::compoe(Impressao::prepara(*impressao)), proprias,
                                    &erro) ||
             !substitui(parcial, destino, &erro)) {
             QFile::remove(parcial);
