@@ -159,6 +159,18 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &fil
     });
 }
 
+QString folderName(QWidget *parent, const QString &caption, const QString &kind)
+{
+    return chooseFile(kind, [&](const QString &folder) {
+        QFileDialog dialog(parent, caption, folder);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        return dialog.selectedFiles().constFirst();
+    });
+}
+
 int exec(QDialog *dialog)
 {
     if (!script().on) return dialog->exec();

@@ -32,11 +32,14 @@ QString openFileName(QWidget *parent, const QString &caption, const QString &fil
                      const QString &defaultSuffix = QString(), const QString &kind = QString());
 QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
                      const QString &defaultSuffix, const QString &kind = QString());
+// A folder, existing or made in the dialog; scripted like the file dialogs.
+QString folderName(QWidget *parent, const QString &caption, const QString &kind = QString());
 
 // The kinds of file whose folders are remembered.
 inline const QString kFicheirosFormulario = QStringLiteral("formulario"); // form-state files
 inline const QString kFicheirosDocumentos = QStringLiteral("documentos"); // attached documents
 inline const QString kFicheirosPdf = QStringLiteral("pdf");               // exported printouts
+inline const QString kPastasExportacao = QStringLiteral("exportacao");    // the committee's exports
 
 // The folder a file dialog for that kind opens in.
 QString startFolder(const QString &kind);

@@ -2,7 +2,10 @@
 //
 //   Orvela                        the main window
 //   Orvela --pdf OUT.pdf FILE.dat the printout of a saved form, written to OUT.pdf, no window
+//   Orvela --exportar PASTA --servico URL --utilizador NOME
+//                                 the committee's export of every submitted application, no window
 
+#include "ExportacaoComando.h"
 #include "Formatos.h"
 #include "ImpressaoJanela.h"
 #include "Recuperacao.h"
@@ -20,8 +23,10 @@ int main(int argc, char *argv[])
     // Before any window exists: widgets take the default locale when they are created.
     QLocale::setDefault(localeDoPrograma(QLocale::system()));
     const bool pdf = argc > 1 && std::strcmp(argv[1], "--pdf") == 0;
+    const bool exportar = argc > 1 && std::strcmp(argv[1], "--exportar") == 0;
     // The batch printout shows no window, so it needs no display unless a platform is chosen.
-    if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if ((pdf || exportar) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvela"));
@@ -36,6 +41,8 @@ int main(int argc, char *argv[])
         }
         return Impressao::imprimePdfDeFicheiro(args.at(2), args.at(3));
     }
+
+    if (exportar) return Exportacao::comando(QApplication::arguments());
 
     TFVestralOrvela FVestralOrvela;
     FVestralOrvela.show();

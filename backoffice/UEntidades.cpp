@@ -4,6 +4,7 @@
 #include "Cores.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
+#include "ExportacaoJanela.h"
 #include "IOrvelaData1.h"
 #include "ImpressaoJanela.h"
 #include "UVestralOrvela.h"
@@ -100,12 +101,16 @@ void TFEntidades::FormCreate()
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
     Button1->setStyleSheet(QStringLiteral("color: %1;").arg(Cores::css(Cores::resultadoSemErros())));
+    BExportar = new QPushButton(QStringLiteral("Exportar candidaturas…"), this);
+    BExportar->setObjectName(QStringLiteral("BExportar"));
+    BExportar->setAutoDefault(false);
 
     auto *fundo = new QHBoxLayout;
     fundo->addWidget(GroupBox1);
     fundo->addSpacing(16);
     fundo->addWidget(LTotalRegistos);
     fundo->addStretch(1);
+    fundo->addWidget(BExportar);
     fundo->addWidget(Button2);
     fundo->addWidget(Button1);
     auto *layout = new QVBoxLayout(this);
@@ -126,6 +131,8 @@ void TFEntidades::FormCreate()
     });
     connect(Button1, &QPushButton::clicked, this, [this] { runCommand(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { runCommand(this, [this] { Button2Click(); }); });
+    connect(BExportar, &QPushButton::clicked, this,
+            [this] { runCommand(this, [this] { BExportarClick(); }); });
 }
 
 TFEntidades::~TFEntidades() = default;
@@ -282,4 +289,14 @@ Impressao::Relatorio TFEntidades::relatorioPreparado() const
 void TFEntidades::Button2Click()
 {
     Impressao::previsualiza(this, relatorioPreparado());
+}
+
+void TFEntidades::BExportarClick()
+{
+    QList<Exportacao::Entrada> entradas;
+    for (int row = 0; row < CLSEntidades->recordCount(); ++row)
+        entradas.append({CLSEntidades->value(row, QStringLiteral("NIF")).toString(),
+                         CLSEntidades->value(row, QStringLiteral("NomeEntidade")).toString(),
+                         CLSEntidades->value(row, QStringLiteral("Ultima_Submissao")).toString()});
+    Exportacao::exportaCandidaturas(this, m_principal, entradas);
 }

@@ -33,8 +33,9 @@ public:
     QGroupBox *GroupBox1 = nullptr;
     QRadioButton *RBT = nullptr, *RBSA = nullptr, *RBSS = nullptr;
     QLabel *LTotalRegistos = nullptr;
-    QPushButton *Button2 = nullptr; // "Imprime"
-    QPushButton *Button1 = nullptr; // "Seleciona"
+    QPushButton *Button2 = nullptr;   // "Imprime"
+    QPushButton *Button1 = nullptr;   // "Seleciona"
+    QPushButton *BExportar = nullptr; // "Exportar candidaturas…"
     DataSet *CLSEntidades = nullptr;
     ReplyDocument XMLDocument1;
 
@@ -51,6 +52,8 @@ public:
     void RBSSChange();
     void Button1Click();
     void Button2Click();
+    // The committee's export of the rows that pass the filters.
+    void BExportarClick();
 
     FiltroEntidades filtroEscolhido() const;
     // The printout of the rows that pass the filters, ready for the preview.
