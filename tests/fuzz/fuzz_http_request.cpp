@@ -53,9 +53,17 @@ void reply(QByteArrayView rendered, bool keepAlive)
                                          keepAlive ? QByteArray() : QByteArray("400 Bad Request"));
     const qsizetype n = headLength(framed);
     fuzz::require(framed.startsWith("HTTP/1.") && n > 0, "framed reply has a head");
-    const QByteArrayView head = QByteArrayView(framed).first(n);
-    fuzz::require(head.contains(keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n"),
-                  "framed reply says what becomes of the connection");
+    const QByteArray head = framed.first(n);
+    // One Connection header; keep-alive only when asked for (a reply the engine garbled
+    // closes the connection).
+    fuzz::require(head.count("\r\nConnection: ") == 1, "one Connection header");
+    if (!keepAlive) fuzz::require(head.contains("\r\nConnection: close\r\n"), "the connection closes");
+    bool chunked = false;
+    for (const QByteArray &line : head.split('\n'))
+        if (line.toLower().startsWith("transfer-encoding:")) chunked = true;
+    if (!chunked)
+        fuzz::require(head.contains("\r\nContent-Length: " + QByteArray::number(framed.size() - n) + "\r\n"),
+                      "the length is the body's");
 }
 
 } // namespace
