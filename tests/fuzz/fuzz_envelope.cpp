@@ -6,6 +6,7 @@
 #include "RequestGuard.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 using namespace orvela::server;
 
@@ -35,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Text that passes decodes to the same characters it was written with.
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     if (isAllowedText(text)) {
-        const QString decoded = QString::fromUtf8(input);
-        fuzz::require(decoded.toUtf8() == input, "allowed text is well-formed UTF-8");
+        // A leading byte order mark is a character of the text here, not a mark to drop.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString decoded = utf8(input);
+        fuzz::require(!utf8.hasError() && decoded.toUtf8() == input, "allowed text is well-formed UTF-8");
         fuzz::require(!decoded.contains(QChar(0)), "allowed text has no NUL");
     }
     return 0;
