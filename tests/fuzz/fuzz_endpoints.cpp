@@ -27,7 +27,8 @@ void settings(QByteArrayView ini)
     write(QStringLiteral("Orvela.ini"), ini);
     for (Endpoint e : {Endpoint::Production, Endpoint::Local, Endpoint::Demo}) {
         const QString url = endpointBaseUrl(e);
-        fuzz::require(!url.isEmpty() && !url.endsWith(QLatin1Char('/')), "a base URL, without a trailing slash");
+        fuzz::require(!url.isEmpty() && !url.endsWith(QLatin1Char('/')),
+                      "a base URL, without a trailing slash");
     }
     fuzz::require(dataServiceUrl().endsWith(QLatin1String(DataServicePath)), "the data service's path");
     fuzz::require(fileServiceUrl().endsWith(QLatin1String(FileServicePath)), "the file service's path");

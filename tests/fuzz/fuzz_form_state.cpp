@@ -23,11 +23,11 @@ namespace {
 const QList<FormStateMember> &members()
 {
     static const QList<FormStateMember> m = {
-        {QStringLiteral("EDesignacao"), Data::Text},  {QStringLiteral("MObservacoes"), Data::Text},
-        {QStringLiteral("DTInicio"), Data::Date},     {QStringLiteral("LBModalidade"), Data::List},
-        {QStringLiteral("CBAceitacao"), Data::Flag},  {QStringLiteral("RBEmpresa"), Data::Flag},
-        {QStringLiteral("NECapital"), Data::Number},  {QStringLiteral("PBTipo"), Data::Position},
-        {QStringLiteral("CBConcelho"), Data::Name},   {QStringLiteral("Image1"), Data::None},
+        {QStringLiteral("EDesignacao"), Data::Text}, {QStringLiteral("MObservacoes"), Data::Text},
+        {QStringLiteral("DTInicio"), Data::Date},    {QStringLiteral("LBModalidade"), Data::List},
+        {QStringLiteral("CBAceitacao"), Data::Flag}, {QStringLiteral("RBEmpresa"), Data::Flag},
+        {QStringLiteral("NECapital"), Data::Number}, {QStringLiteral("PBTipo"), Data::Position},
+        {QStringLiteral("CBConcelho"), Data::Name},  {QStringLiteral("Image1"), Data::None},
     };
     return m;
 }

@@ -58,7 +58,8 @@ void mapping(Variante variante, const QList<QByteArrayView> &replies)
     PedidoMapeamento p;
     p.variante = variante;
     p.nifEntidade = QStringLiteral("509000000");
-    p.tabelaEntidade = variante == Variante::Importacao ? QStringLiteral("entidades") : QStringLiteral("Entidades");
+    p.tabelaEntidade =
+        variante == Variante::Importacao ? QStringLiteral("entidades") : QStringLiteral("Entidades");
     p.nifAtual = p.nifEntidade;
     p.le = [&](const QString &, const QString &, int) -> Linha {
         if (next >= replies.size()) return std::nullopt;

@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ParsedStatement &s = *r.statement;
     fuzz::require(s.table != nullptr, "an accepted statement names its table");
     if (s.kind == ParsedStatement::Kind::Insert) {
-        fuzz::require(!s.columns.empty() && s.columns.size() == s.values.size(),
-                      "one value per column");
+        fuzz::require(!s.columns.empty() && s.columns.size() == s.values.size(), "one value per column");
         for (const ColumnDef *c : s.columns)
             fuzz::require(c != nullptr, "every column is a declared one");
     }
