@@ -13,6 +13,8 @@ if(ORVELA_SANITIZE)
   # Frame pointers give whole stacks in reports; the reports point at the line.
   add_compile_options(-fsanitize=${ORVELA_SANITIZE} -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=${ORVELA_SANITIZE})
+  # The test presets have every process write its reports here; the runtime cannot create it.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/sanitizer-reports)
 endif()
 
 if(ORVELA_BUILD_FUZZ)
