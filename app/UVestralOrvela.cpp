@@ -149,7 +149,12 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     Acessibilidade::prepara(*this);
 }
 
-TFVestralOrvela::~TFVestralOrvela() = default;
+// The recovery copy watches the record's controls: it goes while the window is whole, not
+// when the base class deletes the controls and their last change signals reach it.
+TFVestralOrvela::~TFVestralOrvela()
+{
+    delete m_recuperacao;
+}
 
 void TFVestralOrvela::criaCabecalho(QWidget *host)
 {

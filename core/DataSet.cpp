@@ -602,6 +602,10 @@ const QByteArray kMagic("ORVELADS");
 constexpr quint16 kVersion = 1;
 constexpr qint64 kMaxFileSize = 256ll * 1024 * 1024;
 constexpr int kHeaderSize = 8 + 2 + 4 + 32;
+// How many values (stored and looked up) the rows of a file may hold: a table has a few
+// look-up fields beside the stored ones, never thousands per stored byte.
+constexpr quint64 kValuesPerByte = 16;
+constexpr quint64 kValuesAnyFile = 65536;
 
 enum ValueTag : quint8
 {
@@ -752,11 +756,15 @@ bool DataSet::fromBytes(const QByteArray &bytes, QString *error)
     quint32 rowCount = 0;
     in >> rowCount;
     // Every stored value takes at least one byte, which bounds the count before allocating.
+    // Look-up fields take none in the file but a value in every row: the rows' values are
+    // bounded by the file's size too, so that a few bytes never ask for gigabytes.
     const auto stored = std::count_if(fields.cbegin(), fields.cend(),
                                       [](const FieldDef &f) { return f.type != FieldType::Lookup; });
     const quint64 room = quint64(in.device()->bytesAvailable());
+    const quint64 values = quint64(rowCount) * quint64(std::max<qsizetype>(fields.size(), 1));
     if (in.status() != QDataStream::Ok ||
-        (stored > 0 ? quint64(rowCount) * quint64(stored) > room : rowCount > 1000000))
+        (stored > 0 ? quint64(rowCount) * quint64(stored) > room : rowCount > 1000000) ||
+        values > kValuesPerByte * room + kValuesAnyFile)
         return fail(damaged);
     QVector<QVariantList> rows;
     rows.reserve(rowCount);

@@ -77,9 +77,10 @@ QString endpointBaseUrl(Endpoint endpoint)
         QSettings settings(ini, QSettings::IniFormat);
         url = settings.value(QStringLiteral("endpoints/") + endpointKey(endpoint)).toString().trimmed();
     }
-    if (url.isEmpty()) url = defaultBaseUrl(endpoint);
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
+    // Slashes alone are no address either.
+    if (url.isEmpty()) url = defaultBaseUrl(endpoint);
     return url;
 }
 

@@ -70,10 +70,13 @@ void TstDialogos::cleanupTestCase()
 void TstDialogos::responde(const QString &ficheiro)
 {
     auto tenta = std::make_shared<std::function<void(int)>>();
-    *tenta = [this, ficheiro, tenta](int restam) {
+    // The pending timer holds the attempt; the attempt itself only a weak reference, so that
+    // nothing is left behind once it is done.
+    *tenta = [this, ficheiro, fraco = std::weak_ptr(tenta)](int restam) {
         auto *dialogo = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!dialogo) {
-            if (restam > 0) QTimer::singleShot(50, [tenta, restam] { (*tenta)(restam - 1); });
+            if (restam > 0)
+                QTimer::singleShot(50, [proxima = fraco.lock(), restam] { (*proxima)(restam - 1); });
             return;
         }
         m_pastaVista = dialogo->directory().absolutePath();

@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -171,6 +173,8 @@ private slots:
     void saveWritesPostedValuesOnly();
     void loadRefusesDamagedFiles_data();
     void loadRefusesDamagedFiles();
+    void loadRefusesRowsTheFileCannotHold_data();
+    void loadRefusesRowsTheFileCannotHold();
 
     void modelColumnsAndHeaders();
     void modelDisplayAndFlags();
@@ -820,6 +824,63 @@ void TestDataSet::loadRefusesDamagedFiles()
     QCOMPARE(layout.count(), 0);
     ds.post(); // still a working table
     QCOMPARE(names(ds), QStringLiteral("X,em edição"));
+}
+
+// A file whose rows hold nothing in it (look-up fields, or no fields at all) but claims many:
+// a few kilobytes must not become gigabytes of values and minutes of work.
+void TestDataSet::loadRefusesRowsTheFileCannotHold_data()
+{
+    QTest::addColumn<int>("lookups");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<quint32>("rows");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("120 look-ups, a million rows") << 120 << 0 << 1000000u << false;
+    QTest::newRow("no fields, 872562 rows") << 0 << 0 << 872562u << false;
+    QTest::newRow("4000 look-ups beside one stored field") << 4000 << 1 << 0u << true;
+    QTest::newRow("a look-up beside a stored field, rows") << 1 << 1 << 3u << true;
+}
+
+void TestDataSet::loadRefusesRowsTheFileCannotHold()
+{
+    QFETCH(int, lookups);
+    QFETCH(int, stored);
+    QFETCH(quint32, rows);
+    QFETCH(bool, accepted);
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        const auto text = [&](const QByteArray &s) {
+            out << quint32(s.size());
+            out.writeRawData(s.constData(), int(s.size()));
+        };
+        out << quint32(lookups + stored);
+        for (int i = 0; i < lookups + stored; ++i) {
+            text("F" + QByteArray::number(i));
+            out << quint8(i < stored ? FieldType::String : FieldType::Lookup) << qint32(10) << true;
+            text("");
+            out << qint32(0) << false << 0.0 << false << 0.0;
+            text("");
+            text("");
+            text("");
+        }
+        out << rows;
+        for (quint32 r = 0; r < rows && stored > 0; ++r)
+            out << quint8(1) << quint32(1) << quint8('x');
+    }
+    // The header as this program writes it: magic and version from a real file.
+    QByteArray bytes = DataSet("h").toBytes().first(10);
+    {
+        QDataStream head(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        head << quint32(body.size());
+    }
+    bytes += QCryptographicHash::hash(body, QCryptographicHash::Sha256) + body;
+
+    DataSet ds("t");
+    QString error;
+    QCOMPARE(ds.fromBytes(bytes, &error), accepted);
+    QCOMPARE(error.isEmpty(), accepted);
+    if (accepted) QCOMPARE(ds.recordCount(), int(rows));
 }
 
 // --- model and grid ------------------------------------------------------------------------

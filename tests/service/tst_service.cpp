@@ -639,6 +639,12 @@ void TestService::endpointDefaultsAndIni()
     ini.sync();
     QCOMPARE(endpointBaseUrl(Endpoint::Local), QStringLiteral("https://servidor.local:8443/orvela"));
     QCOMPARE(endpointBaseUrl(Endpoint::Demo), defaultBaseUrl(Endpoint::Demo));
+    // A value of slashes alone is no address: the default stands, never a URL without a host.
+    ini.setValue(QStringLiteral("endpoints/production"), QStringLiteral(" / "));
+    ini.setValue(QStringLiteral("endpoints/demo"), QStringLiteral("//"));
+    ini.sync();
+    QCOMPARE(endpointBaseUrl(Endpoint::Production), defaultBaseUrl(Endpoint::Production));
+    QCOMPARE(endpointBaseUrl(Endpoint::Demo), defaultBaseUrl(Endpoint::Demo));
     QVERIFY(
         QFile::link(QStringLiteral("nada.cfg"), QDir(m_folder.path()).filePath(QStringLiteral("Demo.cfg"))));
     QCOMPARE(chosenEndpoint(), Endpoint::Production);
