@@ -17,6 +17,14 @@
 
 using namespace wire;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVELA_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVELA_ADDRESS_SANITIZER
+#endif
+#endif
+
 class TestReplyMemory : public QObject
 {
     Q_OBJECT
@@ -75,6 +83,11 @@ void TestReplyMemory::parameterMemory()
     QCOMPARE(answered, 8);
     const double peak = peakMb(service.pid());
     qInfo("peak %.0f MB over %.0f MB at the start", peak - before, before);
+#ifdef ORVELA_ADDRESS_SANITIZER
+    // Every freed block waits in the sanitizer's quarantine and every allocation carries red
+    // zones and shadow memory: the service's resident size says nothing of its budget there.
+    QSKIP("resident memory is measured without AddressSanitizer");
+#endif
     QVERIFY2(peak - before <= 2 * 128,
              qPrintable(QString("%1 MB over %2 MB").arg(peak - before).arg(before)));
 }
