@@ -13,7 +13,6 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 #include <arpa/inet.h>
@@ -512,10 +511,9 @@ void TestNetwork::strayPartFilesAndLogRotation()
         file.write("x");
     }
     const QString log = dir.filePath("service.log");
-    QProcess service;
-    service.start(ServiceFixture::serviceBinary(),
-                  {"--listen", "127.0.0.1:0", "--data", data, "--log", log, "--log-max-mb", "0.004"});
-    QVERIFY(service.waitForStarted(10000));
+    ChildProcess service;
+    QVERIFY(service.start(ServiceFixture::serviceBinary(),
+                          {"--listen", "127.0.0.1:0", "--data", data, "--log", log, "--log-max-mb", "0.004"}));
     int port = 0;
     QElapsedTimer t;
     t.start();

@@ -14,7 +14,6 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QtTest>
@@ -913,10 +912,11 @@ void TestSoap::ipv6Loopback()
 {
     if (QTcpSocket probe; probe.bind(QHostAddress::LocalHostIPv6) == false) QSKIP("no IPv6 loopback here");
     QTemporaryDir dir;
-    QProcess service;
-    service.setStandardErrorFile(dir.filePath("service.log"));
-    service.start(ServiceFixture::serviceBinary(), {"--listen", "[::1]:0", "--data", dir.filePath("data")});
-    QVERIFY(service.waitForStarted(10000));
+    ChildProcess service;
+    ChildProcess::Streams serviceStreams;
+    serviceStreams.errors = dir.filePath("service.log");
+    QVERIFY(service.start(ServiceFixture::serviceBinary(), {"--listen", "[::1]:0", "--data", dir.filePath("data")},
+                          serviceStreams));
     int port = 0;
     QElapsedTimer timer;
     timer.start();
@@ -940,12 +940,13 @@ void TestSoap::ipv6Loopback()
         return replyText(reply.mid(reply.indexOf("\r\n\r\n") + 4));
     };
     // ::1 is loopback: the administrator's operations are open to an administrator logged in there.
-    QProcess add;
-    add.start(ServiceFixture::serviceBinary(),
-              {"--data", dir.filePath("data"), "user", "add", "chefe", "--type", "3"});
-    QVERIFY(add.waitForStarted(10000));
+    ChildProcess add;
+    ChildProcess::Streams addStreams;
+    addStreams.input = true;
+    QVERIFY(add.start(ServiceFixture::serviceBinary(),
+                      {"--data", dir.filePath("data"), "user", "add", "chefe", "--type", "3"}, addStreams));
     add.write("senha-chefe\n");
-    add.closeWriteChannel();
+    add.closeInput();
     QVERIFY(add.waitForFinished(30000) && add.exitCode() == 0);
     QCOMPARE(fields(call("login", "<Utilizador>chefe</Utilizador><password>" +
                                       encodePassword("senha-chefe").toUtf8() + "</password>"))["flag"],

@@ -38,18 +38,19 @@ bool ServiceFixture::start(const QStringList &extraArguments)
 {
     if (isRunning()) return true;
     QDir().mkpath(dataDir());
-    m_process = std::make_unique<QProcess>();
+    m_process = std::make_unique<ChildProcess>();
     // The log goes to a file: an unread pipe would fill and stall the service.
     m_logOffset = QFileInfo(m_dir->filePath("service.log")).size();
-    m_process->setStandardErrorFile(m_dir->filePath("service.log"), QIODevice::Append);
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->start(serviceBinary(),
-                     // Suites register more entities from one address than the service allows
-                     // a stranger in an hour; a suite that tests the limit gives its own.
-                     QStringList{"--listen", "127.0.0.1:0", "--data", dataDir(), "--threads", "8",
-                                 "--max-registrations-per-hour", "100000"} +
-                         extraArguments);
-    if (!m_process->waitForStarted(10000)) return false;
+    ChildProcess::Streams streams;
+    streams.errors = m_dir->filePath("service.log");
+    if (!m_process->start(serviceBinary(),
+                          // Suites register more entities from one address than the service allows
+                          // a stranger in an hour; a suite that tests the limit gives its own.
+                          QStringList{"--listen", "127.0.0.1:0", "--data", dataDir(), "--threads", "8",
+                                      "--max-registrations-per-hour", "100000"} +
+                              extraArguments,
+                          streams))
+        return false;
     static const QRegularExpression listening("a escutar em 127\\.0\\.0\\.1:(\\d+)");
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
@@ -63,7 +64,7 @@ bool ServiceFixture::start(const QStringList &extraArguments)
             m_port = m.captured(1).toInt();
             return true;
         }
-        if (m_process->state() != QProcess::Running) return false;
+        if (!m_process->isRunning()) return false;
         QThread::msleep(20);
     }
     return false;
@@ -73,15 +74,15 @@ int ServiceFixture::stop()
 {
     if (!m_process) return 0;
     int code = -1;
-    if (m_process->state() != QProcess::NotRunning) {
+    if (m_process->isRunning()) {
         m_process->terminate();
         if (!m_process->waitForFinished(15000)) {
             m_process->kill();
             m_process->waitForFinished(5000);
-        } else if (m_process->exitStatus() == QProcess::NormalExit) {
+        } else if (m_process->exitedNormally()) {
             code = m_process->exitCode();
         }
-    } else if (m_process->exitStatus() == QProcess::NormalExit) {
+    } else if (m_process->exitedNormally()) {
         code = m_process->exitCode();
     }
     m_process.reset();
@@ -96,7 +97,7 @@ bool ServiceFixture::restart(const QStringList &extraArguments)
 
 bool ServiceFixture::isRunning() const
 {
-    return m_process && m_process->state() == QProcess::Running;
+    return m_process && m_process->isRunning();
 }
 
 QString ServiceFixture::baseUrl() const
@@ -127,12 +128,15 @@ void ServiceFixture::removeClientConfig(const QString &programFolder) const
 
 bool ServiceFixture::addUser(const QString &name, const QString &password, int type) const
 {
-    QProcess p;
-    p.start(serviceBinary(), {"--data", dataDir(), "user", "add", name, "--type", QString::number(type)});
-    if (!p.waitForStarted(10000)) return false;
+    ChildProcess p;
+    ChildProcess::Streams streams;
+    streams.input = true;
+    if (!p.start(serviceBinary(), {"--data", dataDir(), "user", "add", name, "--type", QString::number(type)},
+                 streams))
+        return false;
     p.write((password + '\n').toUtf8());
-    p.closeWriteChannel();
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    p.closeInput();
+    return p.waitForFinished(30000) && p.exitedNormally() && p.exitCode() == 0;
 }
 
 int ServiceFixture::mailCount() const

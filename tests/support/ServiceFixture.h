@@ -2,7 +2,8 @@
 // points the client's local endpoint at it. Stops the service when destroyed.
 #pragma once
 
-#include <QProcess>
+#include "ChildProcess.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,7 +26,7 @@ public:
     bool isRunning() const;
 
     int port() const { return m_port; }
-    qint64 pid() const { return m_process ? m_process->processId() : 0; }
+    qint64 pid() const { return m_process ? m_process->pid() : 0; }
     QString baseUrl() const; // scheme, host, port and site folder, as Orvela.ini holds it
     QString dataEndpoint() const { return baseUrl() + "/Orvela.dll/soap/IOrvelaData"; }
     QString fileEndpoint() const { return baseUrl() + "/Orvela.dll/soap/IOrvela"; }
@@ -50,7 +51,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<ChildProcess> m_process;
     int m_port = 0;
     qint64 m_logOffset = 0;
 };
