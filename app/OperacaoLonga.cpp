@@ -4,14 +4,19 @@
 #include "Erros.h"
 #include "SoapTransport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace OperacaoLonga {
 
@@ -20,16 +25,50 @@ namespace {
 bool g_emCurso = false;
 QList<std::function<void()>> g_depois;
 
-// One worker that stays alive: the entity list makes thousands of calls.
-QThreadPool &trabalhador()
+// One worker that stays alive: the entity list makes thousands of calls. Its queue is a plain
+// mutex and condition, so that what a call hands over is ordered for the thread checkers too.
+class Trabalhador
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return *pool;
+public:
+    Trabalhador()
+    {
+        // Never joined: it lives as long as the program, like the connections it uses.
+        std::thread([this] { corre(); }).detach();
+    }
+
+    void start(std::function<void()> tarefa)
+    {
+        {
+            std::lock_guard lock(m_m);
+            m_fila.push_back(std::move(tarefa));
+        }
+        m_cv.notify_one();
+    }
+
+private:
+    void corre()
+    {
+        for (;;) {
+            std::function<void()> tarefa;
+            {
+                std::unique_lock lock(m_m);
+                m_cv.wait(lock, [this] { return !m_fila.empty(); });
+                tarefa = std::move(m_fila.front());
+                m_fila.pop_front();
+            }
+            tarefa();
+        }
+    }
+
+    std::mutex m_m;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_fila;
+};
+
+Trabalhador &trabalhador()
+{
+    static auto *t = new Trabalhador;
+    return *t;
 }
 
 void esperaResposta(const std::function<void()> &chamada)
@@ -39,21 +78,43 @@ void esperaResposta(const std::function<void()> &chamada)
         chamada();
         return;
     }
-    std::exception_ptr erro;
-    QEventLoop espera;
-    trabalhador().start([&] {
+    // What the worker hands back goes under a lock the window's thread takes too. After setting
+    // `fim` the worker touches nothing of this frame: it only wakes the window's thread.
+    struct Fim
+    {
+        std::mutex m;
+        bool fim = false;
+        std::exception_ptr erro;
+    };
+    auto estado = std::make_shared<Fim>();
+    QAbstractEventDispatcher *despertador = QAbstractEventDispatcher::instance(app->thread());
+    trabalhador().start([estado, despertador, &chamada] {
+        std::exception_ptr erro;
         try {
             chamada();
         } catch (...) {
             // Carried over to the window's thread and thrown there.
             erro = std::current_exception();
         }
-        QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(estado->m);
+            estado->erro = erro;
+            estado->fim = true;
+        }
+        if (despertador) despertador->wakeUp();
     });
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    for (;;) {
+        {
+            std::lock_guard lock(estado->m);
+            if (estado->fim) break;
+        }
+        // Paints, timers and the service's other answers go on; the user's input waits.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    }
     QApplication::restoreOverrideCursor();
-    if (erro) std::rethrow_exception(erro);
+    std::lock_guard lock(estado->m);
+    if (estado->erro) std::rethrow_exception(estado->erro);
 }
 
 } // namespace

@@ -23,9 +23,9 @@ QString qs(const std::string &text)
 
 IOrvelaData::IOrvelaData(std::shared_ptr<SoapTransport> transport) : m_transport(std::move(transport)) {}
 
-template <typename Call> void IOrvelaData::invoke(Call &&call)
+template <typename Call> QList<QByteArray> IOrvelaData::invoke(Call &&call)
 {
-    m_transport->exchange([&](struct soap *soap, const char *url) {
+    return m_transport->exchange([&](struct soap *soap, const char *url) {
         // The generated proxy borrows the transport's context and sets its own
         // namespace table on it.
         IOrvelaDataProxy proxy(soap);
@@ -240,13 +240,13 @@ QString IOrvelaData::LeEntidadeSeq(const QString &NIF)
 QString IOrvelaData::login(const QString &Utilizador, const QString &password)
 {
     std::string r;
-    invoke([&](IOrvelaDataProxy &p, const char *url) {
+    const QList<QByteArray> cookies = invoke([&](IOrvelaDataProxy &p, const char *url) {
         return p.login(url, nullptr, u8(Utilizador), u8(password), r);
     });
     // A log-in the service accepted carries its cookie (if the service sets one) for the calls
     // that finish the log-in; the caller forgets it unless the session opens. A refused one
     // leaves the jar as it was.
-    if (!r.empty()) adoptSessionCookies(m_transport->URL(), m_transport->replyCookies());
+    if (!r.empty()) adoptSessionCookies(m_transport->URL(), cookies);
     return qs(r);
 }
 

@@ -60,7 +60,8 @@ public:
     QString CpBD(int Tp);
 
 private:
-    template <typename Call> void invoke(Call &&call);
+    // Returns the reply's Set-Cookie values.
+    template <typename Call> QList<QByteArray> invoke(Call &&call);
 
     std::shared_ptr<SoapTransport> m_transport;
 };

@@ -27,6 +27,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -287,7 +288,8 @@ QList<QByteArray> ServiceConnection::exchange(const QString &url, const Transpor
             markUsed();
             throw;
         }
-        const QList<QByteArray> cookies = m_replyCookies;
+        // Handed over, not shared: the next call, perhaps from another thread, starts its own.
+        const QList<QByteArray> cookies = std::exchange(m_replyCookies, {});
         if (rc == SOAP_OK) {
             release();
             markUsed();
@@ -465,13 +467,13 @@ SoapTransport::SoapTransport(std::shared_ptr<ServiceConnection> connection)
 
 SoapTransport::~SoapTransport() = default;
 
-void SoapTransport::exchange(const Exchange &call)
+QList<QByteArray> SoapTransport::exchange(const Exchange &call)
 {
     const TransportTimeouts timeouts = m_timeouts.value_or(transportTimeouts());
     const QByteArray cookie = sessionCookieFor(m_url);
     QList<QByteArray> cookies;
     runCall([&] { cookies = m_connection->exchange(m_url, timeouts, cookie, call); });
-    m_replyCookies = cookies;
+    return cookies;
 }
 
 namespace {

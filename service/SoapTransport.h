@@ -47,18 +47,15 @@ public:
     // session cookie) and returns gSOAP's result; it may run twice when the first
     // attempt provably never reached the service, so it must only send and read. What
     // the reply left on the context (attachments) is freed after `call` returns.
-    // Throws ServiceError with the text of the failure.
+    // Throws ServiceError with the text of the failure. Returns the reply's Set-Cookie values:
+    // they travel with the call, since other threads may use the same transport meanwhile.
     using Exchange = std::function<int(struct soap *soap, const char *url)>;
-    void exchange(const Exchange &call);
-
-    // The Set-Cookie values of the last reply received through this transport.
-    QList<QByteArray> replyCookies() const { return m_replyCookies; }
+    QList<QByteArray> exchange(const Exchange &call);
 
 private:
     std::shared_ptr<ServiceConnection> m_connection;
     QString m_url;
     std::optional<TransportTimeouts> m_timeouts;
-    QList<QByteArray> m_replyCookies;
 };
 
 // The connection that the proxies of interface `name` ("IOrvelaData", "IOrvela") share.
