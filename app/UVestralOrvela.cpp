@@ -1,15 +1,17 @@
 #include "UVestralOrvela.h"
 
-#include "Acessibilidade.h"
 #include "Anuncios.h"
+#include "Atalhos.h"
 #include "Commands.h"
 #include "Cores.h"
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "Escala.h"
 #include "FimEdicao.h"
 #include "LeituraConfiguracao.h"
 #include "Logotipos.h"
+#include "MainWindowAccessibility.h"
 #include "Niveis.h"
 #include "OperacaoLonga.h"
 #include "RecordBuilder.h"
@@ -146,7 +148,18 @@ TFVestralOrvela::TFVestralOrvela(QWidget *parent) : QMainWindow(parent)
     Timer1->start();
     // From here on, what the user changes is copied until a clean end.
     m_recuperacao = new RecuperacaoFormulario(*this);
+
+    // Colours that read, the keyboard, the screen reader and a large font. Captions are found
+    // at the places as drawn; the tab order follows the places as scaled.
+    Cores::ajustaPaleta();
+    installToolbarShortcuts(*this);
+    Atalhos::prepara(*this);
     Acessibilidade::prepara(*this);
+    Escala::aplica(*this);
+    Acessibilidade::prepareKeyboard(*this);
+    Escala::fitToScreen(*this);
+    // The window opens on the first choice to make: the applicant type.
+    PBTipo->setFocus(Qt::OtherFocusReason);
 }
 
 // The recovery copy watches the record's controls: it goes while the window is whole, not

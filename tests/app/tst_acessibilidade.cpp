@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "Escala.h"
 #include "ImpressaoJanela.h"
+#include "MainWindowAccessibility.h"
 #include "ProgramaTeste.h"
 #include "UConfiguracoes.h"
 #include "UCopias.h"
