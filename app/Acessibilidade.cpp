@@ -144,15 +144,19 @@ class Teclas : public QObject
 public:
     using QObject::QObject;
 
+    // A button or dialog leaves the tables when it is deleted: one made later at its address
+    // is another, and must be watched in its turn.
     void botao(QAbstractButton *b)
     {
-        if (!m_botoes.contains(b)) {
-            m_botoes.insert(b);
-            b->installEventFilter(this);
-        }
+        if (m_botoes.contains(b)) return;
+        m_botoes.insert(b);
+        b->installEventFilter(this);
+        connect(b, &QObject::destroyed, this, [this](QObject *o) { m_botoes.remove(o); });
     }
     void cancela(QDialog *d, QAbstractButton *b)
     {
+        if (!m_cancela.contains(d))
+            connect(d, &QObject::destroyed, this, [this](QObject *o) { m_cancela.remove(o); });
         m_cancela.insert(d, b);
         d->installEventFilter(this);
     }

@@ -241,6 +241,7 @@ private slots:
     void nomesEstaveis();
     void dialogos();
     void dialogosEnterEEscape();
+    void enterNumBotaoNoLugarDeOutro();
     void caminhoSoComTeclado();
     void contraste();
     void botoesColoridosLegiveis();
@@ -957,6 +958,26 @@ void TstAcessibilidade::dialogosEnterEEscape()
                                      : QStringLiteral("-"),
                                  QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                              : QStringLiteral("-"))));
+}
+
+// Enter presses a button made where a deleted one stood: the toolkit forgets a button when it
+// is deleted, so that one made later at the same address is watched in its turn (windows and
+// their dialogs come and go; a window test failed now and then as the heap reused a place).
+void TstAcessibilidade::enterNumBotaoNoLugarDeOutro()
+{
+    QWidget dono; // no dialog: Qt's own buttons outside one answer Space only
+    // The heap gives a deleted button's place to a new one now and then; here always.
+    alignas(QPushButton) unsigned char lugar[sizeof(QPushButton)];
+    auto *antigo = new (lugar) QPushButton(QStringLiteral("Um"), &dono);
+    Acessibilidade::enterPresses(antigo);
+    antigo->~QPushButton();
+    auto *novo = new (lugar) QPushButton(QStringLiteral("Dois"), &dono);
+    const auto fim = qScopeGuard([novo] { novo->~QPushButton(); });
+    QCOMPARE(static_cast<void *>(novo), static_cast<void *>(antigo));
+    Acessibilidade::enterPresses(novo);
+    QSignalSpy clique(novo, &QPushButton::clicked);
+    QTest::keyClick(novo, Qt::Key_Return);
+    QCOMPARE(clique.count(), 1);
 }
 
 // A whole application of type N with the keyboard alone: Tab, typing, Space, Ctrl+Tab, the
