@@ -1,17 +1,20 @@
-// Use without a mouse and with a screen reader: every field named by its caption, every
-// command reachable with Tab in reading order and given with Enter or Space, the main commands
-// on keyboard shortcuts, required fields and the red marks told, and dialogs that answer Enter
-// and Escape.
+// Use without a mouse and with a screen reader, as a toolkit for any window: fields named by
+// their captions, required fields and the red marks told, commands given with Enter or Space,
+// Tab in reading order, dialogs that answer Enter and Escape. The main window's own tables
+// are in MainWindowAccessibility.
 #pragma once
 
-#include <QKeySequence>
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 
+#include <functional>
+
+class QAbstractButton;
 class QDialog;
-class QLabel;
+class QTabWidget;
 class QWidget;
-class TFVestralOrvela;
 
 namespace Acessibilidade {
 
@@ -19,15 +22,22 @@ namespace Acessibilidade {
 extern const QString kObrigatorio; // "Preenchimento obrigatório"
 extern const QString kInvalido;    // "Valor inválido"
 
-// The main window and every dialog it owns. Called once, when the window is built.
-void prepara(TFVestralOrvela &janela);
+// Dynamic properties: the caption a field takes its name from, a name fixed by the program,
+// a description that stays.
+extern const char *const kLegenda;
+extern const char *const kNomeFixo;
+extern const char *const kDescricaoFixa;
+
+// Toolbar images become buttons to a screen reader, with their shortcut as accelerator. Once
+// per program; later calls do nothing.
+void instalaFabrica();
 
 // A dialog: fields named by their captions, Escape gives its cancel button, Enter on a button
 // presses it, Tab in reading order. Runs again each time the dialog is shown.
 void preparaDialogo(QDialog *dialogo);
 
-// The keyboard shortcut of a toolbar command (by the image's name), empty for none.
-QKeySequence atalho(const QString &imagem);
+// Prepares each dialog now and again each time it is shown; the watcher is a child of `owner`.
+void prepareDialogsOnShow(QObject *owner, const QList<QDialog *> &dialogs);
 
 // The widgets under `raiz` that Tab reaches, in reading order: top to bottom, and left to
 // right within a row.
@@ -40,8 +50,54 @@ QString nomeDaLegenda(const QString &legenda);
 // else the one just above it; nullptr when there is none.
 QWidget *legendaDe(const QWidget *campo);
 
-// The pages of the form in order, the inner pages of a page with tabs of its own in its place;
-// only those shown.
-QList<QWidget *> paginasVisiveis(const TFVestralOrvela &janela);
+// --- the pieces a window's own tables are built from
+
+// The text of a caption or a button; empty for anything else.
+QString textoDe(const QWidget *w);
+
+// Whether the widget holds a value of the record (an edit, a box, a list, a grid...).
+bool ehCampo(const QWidget *w);
+
+// A field takes its caption: the caption becomes its buddy (so that the reader relates them)
+// unless it already names another field.
+void ligaLegenda(QWidget *campo, QWidget *legenda);
+
+// The name and description of a field, from its caption, its required tag and its mark.
+void atualizaCampo(QWidget *campo);
+
+// Enter on the focused button presses it (Qt's buttons outside dialogs answer Space only).
+void enterPresses(QAbstractButton *button);
+
+// The first field of a page that takes the focus.
+QWidget *primeiroCampo(QWidget *pagina);
+
+// The tab chain of a tab control: each page in reading order, inner tab controls in their
+// page's place, and the tab bar last.
+QList<QWidget *> cadeiaSeparadores(QTabWidget *tabs);
+
+// Sets the focus chain in the order given.
+void aplicaCadeia(const QList<QWidget *> &cadeia);
+
+// Keeps names and descriptions current: a caption may change with the layout, the required
+// tag with the entity kind, a mark comes and goes as a field is left.
+class Vigia : public QObject
+{
+public:
+    using QObject::QObject;
+
+    void vigiaCampo(QWidget *campo);
+    // The mark judges `campos`: they are told invalid while it shows.
+    void vigiaMarca(QWidget *marca, const QList<QWidget *> &campos);
+    // The focus order follows the places: a layout that moves `w` reorders the chain.
+    void vigiaOrdem(QWidget *w, std::function<void()> reordena);
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    QHash<QObject *, QList<QWidget *>> m_marcas;
+    std::function<void()> m_reordena;
+    bool m_pendente = false;
+};
 
 } // namespace Acessibilidade

@@ -1,6 +1,6 @@
 #include "Atalhos.h"
 
-#include "Acessibilidade.h"
+#include "Commands.h"
 #include "Dialogs.h"
 #include "UVestralOrvela.h"
 
@@ -20,7 +20,7 @@ QString tecla(const QKeySequence &k)
 
 QString descricaoComando(const QString &imagem)
 {
-    const QKeySequence k = Acessibilidade::atalho(imagem);
+    const QKeySequence k = shortcutFor(imagem);
     return k.isEmpty() ? QString() : QStringLiteral("Atalho: ") + tecla(k);
 }
 
@@ -38,7 +38,7 @@ QString lista()
     };
     QStringList linhas{QStringLiteral("Atalhos de teclado"), QString(), QStringLiteral("F1: esta lista")};
     for (const auto &[imagem, nome] : comandos)
-        linhas << tecla(Acessibilidade::atalho(QString::fromLatin1(imagem))) + QStringLiteral(": ") +
+        linhas << tecla(shortcutFor(QString::fromLatin1(imagem))) + QStringLiteral(": ") +
                       QString::fromUtf8(nome);
     linhas << tecla(QKeySequence(Qt::CTRL | Qt::Key_Tab)) + QStringLiteral(" ou ") +
                   tecla(QKeySequence(Qt::CTRL | Qt::Key_PageDown)) + QStringLiteral(": página seguinte")

@@ -1,5 +1,6 @@
 #include "Cores.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <cmath>
 
@@ -148,6 +149,24 @@ QList<Par> tabela(const QPalette &p)
     t << Par{QStringLiteral("marca de foco"), marcaFoco(), cabecalhoTopo(), true}
       << Par{QStringLiteral("marca de foco"), marcaFoco(), cabecalhoBase(), true};
     return t;
+}
+
+void ajustaPaleta()
+{
+    QPalette p = QApplication::palette();
+    bool muda = false;
+    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
+        if (p.color(grupo, QPalette::PlaceholderText) != textoSugestao()) {
+            p.setColor(grupo, QPalette::PlaceholderText, textoSugestao());
+            muda = true;
+        }
+        if (contraste(p.color(grupo, QPalette::HighlightedText), p.color(grupo, QPalette::Highlight)) < 4.5) {
+            p.setColor(grupo, QPalette::Highlight, selecao());
+            p.setColor(grupo, QPalette::HighlightedText, Qt::white);
+            muda = true;
+        }
+    }
+    if (muda) QApplication::setPalette(p);
 }
 
 } // namespace Cores

@@ -63,4 +63,8 @@ struct Par
 // of the palette it runs with (window, base, button and the button's darker gradient end).
 QList<Par> tabela(const QPalette &palette);
 
+// The application's palette: placeholder texts and selections darker than the platform's,
+// so that they read (4.5:1). Called once, when the main window is built.
+void ajustaPaleta();
+
 } // namespace Cores

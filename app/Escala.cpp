@@ -7,9 +7,11 @@
 #include <QEvent>
 #include <QFontInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSet>
 #include <QTimer>
@@ -112,6 +114,13 @@ void aplica(TFVestralOrvela &j)
     j.HeaderToolBar->setFixedHeight(escala(j.HeaderToolBar->maximumHeight(), f));
     j.PAtencao->setFixedHeight(escala(j.PAtencao->maximumHeight(), f));
     j.BFechaPainelLog->setMaximumHeight(QWIDGETSIZE_MAX);
+}
+
+void fitToScreen(QWidget &window)
+{
+    if (QScreen *screen = window.screen();
+        screen && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window.resize(window.size().boundedTo(screen->availableGeometry().size()));
 }
 
 } // namespace Escala

@@ -17,4 +17,8 @@ double fatorPara(int alturaLetra);
 // later. Does nothing when the factor is 1.
 void aplica(TFVestralOrvela &janela);
 
+// The window fits the screen it opens on (at 150 % or 200 % the drawn size may not). Not on
+// the offscreen platform: its fixed screen is no screen a user sees.
+void fitToScreen(QWidget &window);
+
 } // namespace Escala

@@ -1,22 +1,8 @@
-// The Save and Open commands on the real main window.
+// The Save and Open commands on the real main window: what a file keeps and gives back.
 
-#include "FormularioTeste.h"
-#include "SaveStateHelper.h"
+#include "FormFileFixture.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPushButton>
-#include <QTableView>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <memory>
-
-using namespace FormularioTeste;
-Q_DECLARE_METATYPE(FormularioTeste::Tipo)
-
-class TestFormFicheiro : public QObject
+class TestFormFicheiro : public QObject, protected FormFileFixture
 {
     Q_OBJECT
 private slots:
@@ -34,83 +20,24 @@ private slots:
     void emptyTypeSelectorLeavesTabs();
     void modalityOfTypeSLoadsInOrder_data();
     void modalityOfTypeSLoadsInOrder();
-    void sessionArea_data();
-    void sessionArea();
-    void serverQuestionOnlyWithSession_data();
-    void serverQuestionOnlyWithSession();
-    void backOfficeOpensReadOnly();
-    void cancelledDialogsDoNothing();
-    void failedSaveTellsAndKeepsOldFile();
-    void unreadableFilesLeaveFormUnchanged_data();
-    void unreadableFilesLeaveFormUnchanged();
-    void closingQuestionSaves();
     void shareholderBeingTypedIsSaved();
     void openedValuesShowTheirMarks_data();
     void openedValuesShowTheirMarks();
-
-private:
-    std::unique_ptr<TFVestralOrvela> janela();
-    QString grava(TFVestralOrvela &w, const QString &nome);
-    void abre(TFVestralOrvela &w, const QString &fileName);
-    QJsonObject leJson(const QString &fileName);
-    void escreveJson(const QString &fileName, const QJsonObject &root);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ProgramaTeste> m_programa;
 };
-
-std::unique_ptr<TFVestralOrvela> TestFormFicheiro::janela()
-{
-    auto w = std::make_unique<TFVestralOrvela>();
-    paraRelogio(*w);
-    return w;
-}
-
-// Save through the toolbar image, as the user does.
-QString TestFormFicheiro::grava(TFVestralOrvela &w, const QString &nome)
-{
-    const QString fileName = m_dir->filePath(nome);
-    Dialogs::setNextFileName(fileName);
-    QTest::mouseClick(w.Image1, Qt::LeftButton);
-    return fileName;
-}
-
-void TestFormFicheiro::abre(TFVestralOrvela &w, const QString &fileName)
-{
-    Dialogs::setNextFileName(fileName);
-    QTest::mouseClick(w.Image2, Qt::LeftButton);
-}
-
-QJsonObject TestFormFicheiro::leJson(const QString &fileName)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-void TestFormFicheiro::escreveJson(const QString &fileName, const QJsonObject &root)
-{
-    QFile f(fileName);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-}
 
 void TestFormFicheiro::initTestCase()
 {
-    m_programa = std::make_unique<ProgramaTeste>();
-    Dialogs::setScripted(true);
+    startSuite();
 }
 
 void TestFormFicheiro::init()
 {
-    Dialogs::clearScript();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startTest();
 }
 
 void TestFormFicheiro::cleanup()
 {
-    m_dir.reset();
+    endTest();
 }
 
 void TestFormFicheiro::roundTrip_data()
@@ -319,234 +246,6 @@ void TestFormFicheiro::modalityOfTypeSLoadsInOrder()
     QCOMPARE(w2->NBMu02->number(), semestres);
     QVERIFY(!w2->NBMu02->isHidden());
     QVERIFY(w2->NBMu01->isHidden());
-}
-
-void TestFormFicheiro::sessionArea_data()
-{
-    QTest::addColumn<bool>("sessao");
-    QTest::addColumn<QString>("nifSessao");
-    QTest::addColumn<bool>("aviso");
-    QTest::newRow("no session: area reset") << false << QString() << false;
-    QTest::newRow("session, same NIF") << true << QStringLiteral("123456789") << false;
-    QTest::newRow("session, other NIF: warning") << true << QStringLiteral("500000000") << true;
-    QTest::newRow("session without NIF: no warning") << true << QString() << false;
-}
-
-// The file carries the session area and the captions of whoever saved it; the open session
-// keeps its own, and without a session the area is reset.
-void TestFormFicheiro::sessionArea()
-{
-    QFETCH(bool, sessao);
-    QFETCH(QString, nifSessao);
-    QFETCH(bool, aviso);
-
-    auto w1 = janela();
-    preenchePontual(*w1);
-    w1->LContribuinte->setText(QStringLiteral("999999990"));
-    w1->LEntidade->setText(QStringLiteral("Outra entidade"));
-    w1->LInfo->setText(QStringLiteral("Submetido"));
-    w1->Label5->setText(QStringLiteral("Abrir pasta"));
-    w1->Label6->setText(QStringLiteral("Entidades"));
-    const QString fileName = grava(*w1, QStringLiteral("sessao.dat"));
-
-    auto w2 = janela();
-    w2->cSessaoIniciada = sessao;
-    if (sessao) {
-        w2->LContribuinte->setText(nifSessao);
-        w2->LEntidade->setText(QStringLiteral("Entidade da sessão"));
-        w2->LInfo->setText(QStringLiteral("Informação"));
-        w2->BInicioSessao->setText(QStringLiteral("Terminar sessão"));
-        Dialogs::setNextAnswer(Dialogs::Answer::No); // "Deseja repor do servidor?"
-    }
-    abre(*w2, fileName);
-
-    QCOMPARE(w2->ENIF->text(), QStringLiteral("123456789"));
-    QCOMPARE(w2->cSessaoIniciada, sessao);
-    QCOMPARE(w2->LContribuinte->text(), nifSessao);
-    QCOMPARE(w2->LEntidade->text(), sessao ? QStringLiteral("Entidade da sessão") : QString());
-    QCOMPARE(w2->LInfo->text(), sessao ? QStringLiteral("Informação") : QString());
-    QCOMPARE(w2->BInicioSessao->text(),
-             sessao ? QStringLiteral("Terminar sessão") : QStringLiteral("Iniciar sessão"));
-    QCOMPARE(w2->Label5->text(), QStringLiteral("Validar"));
-    QCOMPARE(w2->Label6->text(), QStringLiteral("Submeter"));
-
-    const bool avisado = Dialogs::shownTexts().contains(
-        QStringLiteral("Atenção!\r\nO NIF inserido não é igual ao da identidade que iniciou sessão."));
-    QCOMPARE(avisado, aviso);
-}
-
-void TestFormFicheiro::serverQuestionOnlyWithSession_data()
-{
-    QTest::addColumn<bool>("sessao");
-    QTest::addColumn<int>("tipoUser");
-    QTest::addColumn<bool>("sim");
-    QTest::addColumn<bool>("pergunta");
-    QTest::addColumn<bool>("ficheiro");
-    QTest::newRow("no session") << false << 0 << false << false << true;
-    QTest::newRow("session, No") << true << 0 << false << true << true;
-    QTest::newRow("session, Yes") << true << 1 << true << true << false;
-    QTest::newRow("back office with session") << true << 2 << true << false << true;
-}
-
-// Yes to the server means no local file is written and no file is opened.
-void TestFormFicheiro::serverQuestionOnlyWithSession()
-{
-    QFETCH(bool, sessao);
-    QFETCH(int, tipoUser);
-    QFETCH(bool, sim);
-    QFETCH(bool, pergunta);
-    QFETCH(bool, ficheiro);
-
-    auto w = janela();
-    preenchePontual(*w);
-    w->cSessaoIniciada = sessao;
-    w->TipoUser = qint16(tipoUser);
-    w->LContribuinte->setText(QStringLiteral("123456789"));
-    const Dialogs::Answer answer = sim ? Dialogs::Answer::Yes : Dialogs::Answer::No;
-
-    if (pergunta) Dialogs::setNextAnswer(answer);
-    const QString fileName = grava(*w, QStringLiteral("servidor.dat"));
-    QCOMPARE(QFile::exists(fileName), ficheiro);
-    QCOMPARE(Dialogs::shownTexts().contains(QStringLiteral("Deseja fazer cópia no servidor?")), pergunta);
-
-    auto w2 = janela();
-    Dialogs::clearScript();
-    w2->cSessaoIniciada = sessao;
-    w2->TipoUser = qint16(tipoUser);
-    if (pergunta) Dialogs::setNextAnswer(answer);
-    // With Yes no file dialog opens: the queued name stays unused.
-    const QString outro = m_dir->filePath(QStringLiteral("nada.txt"));
-    Dialogs::setNextFileName(outro);
-    QTest::mouseClick(w2->Image2, Qt::LeftButton);
-    QCOMPARE(Dialogs::shownTexts().contains(QStringLiteral("Deseja repor do servidor?")), pergunta);
-    const bool dialogoAberto = Dialogs::openFileName(nullptr, QString(), QString()).isEmpty();
-    QCOMPARE(dialogoAberto, !(pergunta && sim));
-}
-
-void TestFormFicheiro::backOfficeOpensReadOnly()
-{
-    auto w1 = janela();
-    preencheEmpresa(*w1, m_dir->path());
-    const QString fileName = grava(*w1, QStringLiteral("bo.dat"));
-
-    auto w2 = janela();
-    w2->TipoUser = 2;
-    abre(*w2, fileName);
-    QVERIFY(Dialogs::shown().isEmpty());
-    QCOMPARE(w2->ENome->text(), w1->ENome->text());
-    QVERIFY(w2->ENome->isReadOnly());
-    QVERIFY(w2->MDP->isReadOnly());
-    QVERIFY(!w2->EFormaJuridica->isEnabled());
-    QVERIFY(!w2->BS6->isEnabled());
-    QVERIFY(w2->CBLoc->isEnabled());
-    QVERIFY(w2->BInicioSessao->isEnabled());
-    QCOMPARE(w2->Label5->text(), QStringLiteral("Abrir pasta"));
-    QCOMPARE(w2->Label6->text(), QStringLiteral("Entidades"));
-}
-
-void TestFormFicheiro::cancelledDialogsDoNothing()
-{
-    auto w = janela();
-    preenchePontual(*w);
-    const auto antes = estado(*w);
-    QTest::mouseClick(w->Image1, Qt::LeftButton);
-    QTest::mouseClick(w->Image2, Qt::LeftButton);
-    Dialogs::setNextFileName(QString());
-    QTest::mouseClick(w->Image2, Qt::LeftButton);
-    QVERIFY(Dialogs::shown().isEmpty());
-    QVERIFY(QDir(m_dir->path()).isEmpty());
-    QCOMPARE(estado(*w), antes);
-}
-
-// A save that cannot be completed says so, with the reason, and the previous file stays.
-void TestFormFicheiro::failedSaveTellsAndKeepsOldFile()
-{
-    auto w = janela();
-    preenchePontual(*w);
-    const QString fileName = grava(*w, QStringLiteral("velho.dat"));
-    const QByteArray velho = [&] {
-        QFile f(fileName);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    QVERIFY(!velho.isEmpty());
-
-    // A folder where a side file must go makes the save fail half-way.
-    const QString sideFile = m_dir->filePath(QStringLiteral("velho/DSEntidadesCAE.dat"));
-    QVERIFY(QFile::remove(sideFile));
-    QVERIFY(QDir().mkpath(sideFile + QStringLiteral("/bloqueio")));
-    w->ENome->setText(QStringLiteral("Outro nome"));
-    grava(*w, QStringLiteral("velho.dat"));
-
-    QCOMPARE(Dialogs::shown().size(), 1);
-    QCOMPARE(Dialogs::shown().first().kind, Dialogs::Shown::Error);
-    QVERIFY(
-        Dialogs::shown().first().text.startsWith(QStringLiteral("Não foi possível gravar o ficheiro:\n")));
-    QVERIFY(Dialogs::shown().first().text.size() >
-            QStringLiteral("Não foi possível gravar o ficheiro:\n").size());
-    QFile f(fileName);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), velho);
-
-    // A name in a folder that cannot exist.
-    Dialogs::clearScript();
-    QFile bloqueio(m_dir->filePath(QStringLiteral("ficheiro")));
-    QVERIFY(bloqueio.open(QIODevice::WriteOnly));
-    bloqueio.close();
-    grava(*w, QStringLiteral("ficheiro/sub/x.dat"));
-    QCOMPARE(Dialogs::shown().size(), 1);
-    QVERIFY(
-        Dialogs::shown().first().text.startsWith(QStringLiteral("Não foi possível gravar o ficheiro:\n")));
-}
-
-void TestFormFicheiro::unreadableFilesLeaveFormUnchanged_data()
-{
-    QTest::addColumn<QByteArray>("conteudo");
-    QTest::addColumn<bool>("existe");
-    QTest::newRow("missing") << QByteArray() << false;
-    QTest::newRow("empty") << QByteArray() << true;
-    QTest::newRow("not JSON") << QByteArray("{\"ENome\":{\"data\":\"x\"") << true;
-    QTest::newRow("array") << QByteArray("[{\"ENome\":{\"data\":\"x\"}}]") << true;
-    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe", 4) << true;
-}
-
-void TestFormFicheiro::unreadableFilesLeaveFormUnchanged()
-{
-    QFETCH(QByteArray, conteudo);
-    QFETCH(bool, existe);
-    const QString fileName = m_dir->filePath(QStringLiteral("mau.dat"));
-    if (existe) {
-        QFile f(fileName);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(conteudo);
-    }
-
-    auto w = janela();
-    preencheEmpresa(*w, m_dir->path());
-    w->LContribuinte->setText(QStringLiteral("123456789"));
-    const auto antes = estado(*w);
-    abre(*w, fileName);
-
-    QCOMPARE(Dialogs::shown().size(), 1);
-    QCOMPARE(Dialogs::shown().first().kind, Dialogs::Shown::Error);
-    QVERIFY(Dialogs::shown().first().text.startsWith(QStringLiteral("Não foi possível abrir o ficheiro:\n")));
-    const QStringList diff = diferencas(antes, estado(*w));
-    QVERIFY2(diff.isEmpty(), qPrintable(diff.join(QLatin1Char('\n'))));
-}
-
-// Yes to the closing question runs Save, with its dialog.
-void TestFormFicheiro::closingQuestionSaves()
-{
-    auto w = janela();
-    w->show();
-    preenchePontual(*w);
-    const QString fileName = m_dir->filePath(QStringLiteral("ao-sair.dat"));
-    Dialogs::setNextAnswer(Dialogs::Answer::Yes);
-    Dialogs::setNextFileName(fileName);
-    w->close();
-    QVERIFY(QFile::exists(fileName));
-    QCOMPARE(
-        leJson(fileName).value(QStringLiteral("ENIF")).toObject().value(QStringLiteral("data")).toString(),
-        QStringLiteral("123456789"));
 }
 
 // A shareholder row still being typed when the user saves is saved with the rest; one the
