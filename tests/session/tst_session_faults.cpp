@@ -15,6 +15,7 @@ private slots:
     void wrongPasswordWhateverTheFormNif_data();
     void wrongPasswordWhateverTheFormNif();
     void serviceUnreachable();
+    void waitAfterRepeatedFailures();
     void certificateRefusedAtLogIn_data();
     void certificateRefusedAtLogIn();
     void refusedLogInLeavesNoSessionCookie_data();
@@ -65,6 +66,29 @@ void TstSessionFaults::wrongPasswordWhateverTheFormNif()
     QCOMPARE(erros, QStringList{QStringLiteral("Utilizador/Senha inválida!")});
     QVERIFY(!w->cSessaoIniciada);
     QVERIFY(Dialogs::shownTexts().isEmpty());
+}
+
+// After repeated failures from this address the service will not check a password for a while:
+// its answer, with the wait, is the dialog's one line; neither a wrong password nor a service
+// out of reach is claimed, and the next attempt is checked again.
+void TstSessionFaults::waitAfterRepeatedFailures()
+{
+    const QString espera = QStringLiteral(
+        "Demasiadas tentativas falhadas a partir deste endereço. Tente de novo dentro de 37 s.");
+    ServicoScriptado servico;
+    servico.servidor.reply(
+        ScriptedServer::http(500, "application/soap+xml; charset=utf-8", ScriptedServer::soap12Fault(espera)));
+    servico.servidor.reply(respostaDados("login", QString()));
+    auto w = janela();
+    QStringList erros;
+    entra(*w, kNIF, QStringLiteral("outra"), &erros);
+    QCOMPARE(erros, QStringList{espera});
+    QVERIFY(!w->cSessaoIniciada);
+    QVERIFY(Dialogs::shownTexts().isEmpty());
+
+    erros.clear();
+    entra(*w, kNIF, QStringLiteral("outra"), &erros);
+    QCOMPARE(erros, QStringList{QStringLiteral("Utilizador/Senha inválida!")});
 }
 
 void TstSessionFaults::serviceUnreachable()
