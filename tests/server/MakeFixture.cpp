@@ -87,9 +87,9 @@ int main(int argc, char **argv)
     if (!service.addUser("admin", "senha-admin", 3) || !service.addUser("balcao", "senha-balcao", 2))
         fail("user add", service);
     logIn("admin", "senha-admin");
-    check(GetIOrvelaData()->InserirConfiguracoes(
-              "candidaturas@vestral.example", "Documentos|*.pdf;*.jpg;*.png", "2.0.0.2", "2.0.0.1", "", "",
-              "", "", 8, 4, 25),
+    check(GetIOrvelaData()->InserirConfiguracoes("candidaturas@vestral.example",
+                                                 "Documentos|*.pdf;*.jpg;*.png", "2.0.0.2", "2.0.0.1", "", "",
+                                                 "", "", 8, 4, 25),
           "configuration");
 
     auto registerEntity = [&](const QString &nif, const QString &tipo) {
@@ -106,16 +106,22 @@ int main(int argc, char **argv)
     registerEntity(e, "E");
     logIn(e, "senha-" + e);
     check(GetIOrvelaData()->InicioSubmissao(e, "2.0.0.2"), "opening");
-    QStringList st{deleteFrom("Entidades_Tmp", e), entityE(e, "Projeto " + e),
-                   deleteFrom("EntidadesCAE_Tmp", e), cae(e, 1, "90010"), cae(e, 2, "90020"),
-                   deleteFrom("EntidadesEstruturaSociataria_Tmp", e), shareholder(e, 1, 60),
-                   shareholder(e, 2, 40), deleteFrom("ProspetivaEconomica_Tmp", e)};
+    QStringList st{deleteFrom("Entidades_Tmp", e),
+                   entityE(e, "Projeto " + e),
+                   deleteFrom("EntidadesCAE_Tmp", e),
+                   cae(e, 1, "90010"),
+                   cae(e, 2, "90020"),
+                   deleteFrom("EntidadesEstruturaSociataria_Tmp", e),
+                   shareholder(e, 1, 60),
+                   shareholder(e, 2, 40),
+                   deleteFrom("ProspetivaEconomica_Tmp", e)};
     for (int i = 1; i <= 6; ++i)
         st << prospect(e, i, 1000 * i + 0.5, 10.4, 0);
     for (const QString &s : st)
         check(c.InserirTabela(s), s);
     const QString t001 = QString::fromUtf8("Cartão de cidadão0.pdf");
-    for (const auto &[code, name] : {std::pair{QString("T001"), t001}, {QString("T006"), QString("CV0.docx")}}) {
+    for (const auto &[code, name] :
+         {std::pair{QString("T001"), t001}, {QString("T006"), QString("CV0.docx")}}) {
         if (!c.upload(name, e, code, documentBytes(e + ' ' + code))) fail("upload " + name, service);
         check(c.InserirTabela(document(e, code, 0, name)), "document " + name);
     }

@@ -1,0 +1,24 @@
+// The documents a database refers to: the files of submitted applications, of copies and of
+// applications still open, each where the file store keeps it.
+#pragma once
+
+#include "Database.h"
+
+#include <QString>
+#include <vector>
+
+namespace orvela::server::admin {
+
+struct DocumentReference
+{
+    QString relativePath; // under the data folder ("files/NIF/FOLDER/CODE/NAME"); empty when unsafe
+    QString row;          // which row names it, for messages: table, NIF, code and name
+};
+
+// `dataDir`: the data folder whose files/ the paths are checked against (it must exist).
+std::vector<DocumentReference> documentReferences(Database &db, const QString &dataDir);
+
+// The upload limit the configuration sets, in bytes (0: none).
+qint64 uploadLimit(Database &db);
+
+} // namespace orvela::server::admin
