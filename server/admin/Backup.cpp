@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <cerrno>
 #include <cstring>
@@ -24,7 +25,7 @@ void (*g_afterSnapshot)() = nullptr;
 
 // Documents can vanish under a snapshot (a newer submission of the same entity replaces its
 // folder): the snapshot is taken again, so many times at most.
-constexpr int kSnapshotAttempts = 5;
+constexpr int kSnapshotAttempts = 10;
 
 struct FileSum
 {
@@ -188,11 +189,12 @@ BackupReport backup(const QString &dataDirIn, const QString &destIn)
     if (!makePrivatePath(dest, dest)) throw AdminError(QString("Não foi possível criar %1.").arg(dest));
 
     BackupReport report;
-    QString manifest;
+    // Documents copied so far, kept from one snapshot to the next: a submitted application's
+    // files never change, so a later snapshot needs only what is new since.
+    QMap<QString, FileSum> copied;
+    std::vector<DocumentReference> refs;
     for (report.snapshots = 1;; ++report.snapshots) {
         QFile::remove(dest + "/orvela.db");
-        QDir(dest + "/files").removeRecursively();
-        std::vector<DocumentReference> refs;
         {
             Database live;
             live.open(database);
@@ -206,33 +208,48 @@ BackupReport backup(const QString &dataDirIn, const QString &destIn)
             refs = documentReferences(snapshot, dataDir);
         }
         if (g_afterSnapshot) g_afterSnapshot();
-        manifest.clear();
-        report.files = 0;
-        report.bytes = 0;
         bool vanished = false;
-        QSet<QString> copied;
+        QSet<QString> seen;
         for (const DocumentReference &ref : refs) {
             // An unsafe name was never stored by the service; `check` reports it.
-            if (ref.relativePath.isEmpty() || copied.contains(ref.relativePath)) continue;
+            if (ref.relativePath.isEmpty() || seen.contains(ref.relativePath)) continue;
+            seen.insert(ref.relativePath);
             const QString target = dest + '/' + ref.relativePath;
+            if (copied.contains(ref.relativePath)) {
+                if (ref.settled) continue;
+                // An open application's document may have been sent again: taken afresh.
+                QFile::remove(target);
+                copied.remove(ref.relativePath);
+            }
             makePrivatePath(dest, QFileInfo(target).path());
             FileSum sum;
             QString error;
             if (!copyAndSum(dataDir + '/' + ref.relativePath, target, sum, error)) {
-                if (!QFileInfo::exists(dataDir + '/' + ref.relativePath)) {
-                    vanished = true;
-                    break;
-                }
-                throw AdminError(error);
+                if (QFileInfo::exists(dataDir + '/' + ref.relativePath)) throw AdminError(error);
+                vanished = true;
+                continue;
             }
-            copied.insert(ref.relativePath);
-            manifest += manifestLine(sum, ref.relativePath);
-            ++report.files;
-            report.bytes += sum.size;
+            copied.insert(ref.relativePath, sum);
         }
         if (!vanished) break;
         if (report.snapshots == kSnapshotAttempts)
             throw AdminError("Os documentos mudaram durante cada uma das cópias; tente de novo.");
+    }
+    // Only what the last snapshot names stays.
+    QString manifest;
+    QSet<QString> named;
+    for (const DocumentReference &ref : refs) {
+        if (ref.relativePath.isEmpty() || named.contains(ref.relativePath)) continue;
+        named.insert(ref.relativePath);
+        const FileSum &sum = copied[ref.relativePath];
+        manifest += manifestLine(sum, ref.relativePath);
+        ++report.files;
+        report.bytes += sum.size;
+    }
+    for (auto it = copied.begin(); it != copied.end(); ++it) {
+        if (named.contains(it.key())) continue;
+        QFile::remove(dest + '/' + it.key());
+        QDir(dest).rmpath(QFileInfo(it.key()).path());
     }
     // Mail not yet sent is part of the state: a registration's password may be only there.
     const QDir outbox(dataDir + "/outbox");

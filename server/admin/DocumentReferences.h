@@ -13,6 +13,9 @@ struct DocumentReference
 {
     QString relativePath; // under the data folder ("files/NIF/FOLDER/CODE/NAME"); empty when unsafe
     QString row;          // which row names it, for messages: table, NIF, code and name
+    // A submitted application's or an older copy's: its file no longer changes. The open
+    // application's and the copy being made (copy 1) may still be sent again.
+    bool settled = false;
 };
 
 // `dataDir`: the data folder whose files/ the paths are checked against (it must exist).

@@ -63,6 +63,12 @@ void refuseNewerSchema(Database &db, const QString &path)
 void migrate(Database &db, const std::function<void(const QString &)> &log)
 {
     if (schemaVersion(db) >= kSchemaVersion) return;
+    const auto say = log ? log : toStandardError;
+    bool fresh = false, applied = false;
+    {
+        auto st = db.prepare("SELECT count(*) FROM sqlite_master");
+        fresh = st.step() && st.integer(0) == 0 && schemaVersion(db) == 0;
+    }
     for (const Step &step : steps()) {
         Transaction t(db, Transaction::Write);
         // Read again under the write lock: another connection may have got here first.
@@ -72,11 +78,15 @@ void migrate(Database &db, const std::function<void(const QString &)> &log)
         // PRAGMA takes no bound parameter; the value is our own number.
         db.exec(QString("PRAGMA user_version = %1").arg(step.version));
         t.commit();
-        (log ? log : toStandardError)(QString("esquema da base de dados: versão %1 -> %2 (%3)")
-                                          .arg(from)
-                                          .arg(step.version)
-                                          .arg(step.what));
+        applied = true;
+        // A new file is no upgrade: one line for it below.
+        if (!fresh)
+            say(QString("esquema da base de dados: versão %1 -> %2 (%3)")
+                    .arg(from)
+                    .arg(step.version)
+                    .arg(step.what));
     }
+    if (fresh && applied) say(QString("base de dados nova, esquema na versão %1").arg(kSchemaVersion));
 }
 
 } // namespace orvela::server
