@@ -4,9 +4,11 @@
 #include "OutboxRetry.h"
 
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -136,6 +138,17 @@ const char *commandsUsage()
 
 int runCommand(const QStringList &w, const ServiceSettings &settings)
 {
+    // Files that root made in the service's folder (the database's journal, a new account's
+    // database) would keep the service from opening them.
+    struct stat folder
+    {
+    };
+    if (geteuid() == 0 && ::stat(QFile::encodeName(settings.dataDir).constData(), &folder) == 0 &&
+        folder.st_uid != 0)
+        return failed(
+            QString("%1 pertence a outro utilizador: corra o comando como ele (runuser -u UTILIZADOR "
+                    "-- orvela-service ...).")
+                .arg(settings.dataDir));
     try {
         const QString command = w.value(0);
         if (command == "user") return userCommand(w, settings);

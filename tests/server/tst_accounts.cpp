@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace data_folder;
 using orvela::server::encodePassword;
@@ -164,6 +165,16 @@ void TestAccounts::listAndVersion()
     }
     QCOMPARE(command({"user", "passwd", name}, "\n").status, 1);
     QCOMPARE(command({"user", "rename", name}).status, 64);
+
+    if (geteuid() == 0) {
+        // Root is sent to the folder's owner: files of root's in it would lock the service out.
+        QTemporaryDir other;
+        QVERIFY(::chown(QFile::encodeName(other.path()).constData(), 65534, 65534) == 0);
+        const Run r = service({"--data", other.path(), "user", "list"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("runuser"), qPrintable(r.err));
+        QVERIFY(QDir(other.path()).isEmpty());
+    }
 
     const Run version = service({"--version"});
     QCOMPARE(version.status, 0);
