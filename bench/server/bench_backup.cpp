@@ -2,8 +2,9 @@
 // submitted application each, and 1 GB of documents (random bytes, no holes), made directly in
 // the database and the file store. Measured:
 //  - the backup's time (`orvela-service backup`, its own process), median of the rounds;
-//  - another client's call (VerificaUser, fresh connection) while the backup runs against the
-//    same call with nothing else running, medians.
+//  - another client's call (VerificaUser, fresh connection, one every 5 ms: a client, not a
+//    load generator) while the backup runs against the same call with nothing else running,
+//    medians.
 //   bench_backup [ROUNDS]   (default 3)
 #include "Database.h"
 #include "OrvelaService.h"
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kEntities = 10000;
 constexpr int kDocumentsPerEntity = 2;
+constexpr useconds_t kPaceUs = 5000;
 constexpr qint64 kDocumentBytes = 50 * 1024 + 1024; // 10,000 x 2 x 51 KiB = 1 GB (1.04e9 bytes)
 
 double median(std::vector<double> v)
@@ -153,8 +155,10 @@ int main(int argc, char **argv)
     QTemporaryDir backups;
     std::vector<double> quiet, during, backupSeconds;
     for (int round = 0; round < rounds; ++round) {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 200; ++i) {
             quiet.push_back(callMs(port));
+            usleep(kPaceUs);
+        }
         const QString dest = backups.filePath(QString("copia%1").arg(round));
         QProcess backup;
         QElapsedTimer timer;
@@ -164,6 +168,7 @@ int main(int argc, char **argv)
         std::vector<double> mine;
         while (backup.state() != QProcess::NotRunning) {
             mine.push_back(callMs(port));
+            usleep(kPaceUs);
             backup.waitForFinished(0);
         }
         backup.waitForFinished(-1);

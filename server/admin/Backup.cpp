@@ -46,8 +46,8 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Reads `from` once, writing `to` (new, 0600, synced) when given; the size and SHA-256 of what
-// was read. Empty optional-like result through `error`.
+// Reads `from` once, writing `to` (new, 0600) when given; the size and SHA-256 of what was read.
+// The copies are made durable together by syncFolder(), not one by one.
 bool copyAndSum(const QString &from, const QString &to, FileSum &sum, QString &error)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
@@ -101,15 +101,25 @@ bool copyAndSum(const QString &from, const QString &to, FileSum &sum, QString &e
     }
     ::close(in);
     if (out >= 0) {
-        if (ok && ::fsync(out) != 0) {
+        if (::close(out) != 0 && ok) {
             error = QString("%1: %2").arg(to, systemError());
             ok = false;
         }
-        ::close(out);
         if (!ok) QFile::remove(to);
     }
     sum.sha256 = hash.result().toHex();
     return ok;
+}
+
+// Everything written under `dir` reaches the disk: one flush of its file system instead of one per
+// file (thousands of documents).
+void syncFolder(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    const QString why = systemError();
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw AdminError(QString("%1: %2").arg(dir, why));
 }
 
 QString manifestLine(const FileSum &sum, const QString &path)
@@ -271,6 +281,8 @@ BackupReport backup(const QString &dataDirIn, const QString &destIn)
     report.bytes += db.size;
     const QString text =
         "# orvela-service: SHA-256, bytes, path\n" + manifestLine(db, "orvela.db") + manifest;
+    // The manifest says the copy is whole: only once everything else is on disk.
+    syncFolder(dest);
     const WriteResult written = writePrivateFile(dest + '/' + kManifestName, text.toUtf8());
     if (!written.ok()) throw AdminError("manifesto: " + written.detail);
     return report;
@@ -321,6 +333,12 @@ void restore(const QString &sourceIn, const QString &dataDirIn)
     }
     makePrivatePath(dataDir, dataDir + "/files");
     makePrivatePath(dataDir, dataDir + "/outbox");
+    try {
+        syncFolder(dataDir);
+    } catch (...) {
+        undo();
+        throw;
+    }
 }
 
 CheckReport check(const QString &dataDirIn)
