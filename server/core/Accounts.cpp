@@ -80,8 +80,10 @@ QString OrvelaService::login(const QString &Utilizador, const QString &password)
         Transaction t(m_db, Transaction::Read);
         auto st = m_db.prepare(
             "SELECT u.Utilizador, u.Hash, u.Tipo, u.Temporaria, u.NIF, s.Hash FROM Utilizadores u LEFT JOIN "
-            "SenhasTemporarias s ON s.Utilizador = u.Utilizador AND s.Validade > ?2 WHERE u.Utilizador = ?1");
+            "SenhasTemporarias s ON s.Utilizador = u.Utilizador AND s.Validade > ?2 WHERE u.Utilizador = ?1 "
+            "AND u.Desativada = 0");
         st.bind(Utilizador).bind(QDateTime::currentSecsSinceEpoch());
+        // A disabled account is answered as an unknown one.
         if (!st.step()) return failed();
         account = st.text(0);
         hash = st.text(1);
@@ -319,7 +321,7 @@ bool OrvelaService::EnviamailPwd(const QString &NIF, const QString &Email)
     {
         Transaction t(m_db, Transaction::Read);
         auto st = m_db.prepare("SELECT e.Email, e.EmailRegisto FROM Entidades e JOIN Utilizadores u ON "
-                               "u.Utilizador = e.NIF AND u.Tipo = 1 WHERE e.NIF = ?1");
+                               "u.Utilizador = e.NIF AND u.Tipo = 1 AND u.Desativada = 0 WHERE e.NIF = ?1");
         st.bind(NIF);
         if (!st.step()) {
             m_outcome = "recusado";

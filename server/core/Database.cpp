@@ -1,5 +1,5 @@
 #include "Database.h"
-#include "Schema.h"
+#include "Migrations.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -44,14 +44,31 @@ void Database::open(const QString &path)
     makeOwnerOnly(path);
     sqlite3_busy_timeout(m_db, 15000);
     sqlite3_extended_result_codes(m_db, 1);
+    try {
+        // Before the journal mode, which writes to the file.
+        refuseNewerSchema(*this, path);
+    } catch (...) {
+        close();
+        throw;
+    }
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
     exec("PRAGMA trusted_schema=OFF");
-    Transaction t(*this, Transaction::Write);
-    exec(schemaSql());
-    exec("INSERT OR IGNORE INTO Configuracoes (Id) VALUES (1)");
-    t.commit();
+    migrate(*this);
+}
+
+void Database::openExisting(const QString &path)
+{
+    close();
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString("sem memória");
+        close();
+        throw DatabaseError(QString("Não foi possível abrir %1: %2").arg(path, msg).toStdString());
+    }
+    sqlite3_busy_timeout(m_db, 15000);
+    sqlite3_extended_result_codes(m_db, 1);
 }
 
 void Database::close()

@@ -35,9 +35,11 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens (and creates) the file with mode 0600, switches to WAL and makes sure the schema
-    // exists.
+    // Opens (and creates) the file with mode 0600, refuses a schema newer than this service's
+    // before writing anything, switches to WAL and brings the schema up to date.
     void open(const QString &path);
+    // An existing file as it is: no schema work, no change of journal (a backup's snapshot).
+    void openExisting(const QString &path);
     void close();
     bool isOpen() const { return m_db != nullptr; }
 

@@ -1,30 +1,33 @@
 // orvela-service: the reference service.
 //   orvela-service --listen HOST:PORT --data DIR [--maintenance] [--admin-from CIDR]... [--threads N]
 //                  [--require-session-cookie] [--max-registrations-per-hour N] [--smtp-allow-plain]
-//                  [--smtp-ca FILE]
+//                  [--smtp-ca FILE] [--outbox-retry-seconds S]
 //                  [--session-hours H] [--max-connections N] [--max-per-address N]
 //                  [--keep-alive-seconds S] [--trusted-proxy ADDR/BITS]... [--log FILE] [--log-max-mb M]
 //                  [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]
 //   (HOST may be an IPv6 address, in brackets: [::1]:8080)
-//   orvela-service --data DIR user add NAME --type 2|3      (password read from standard input)
+//   orvela-service --data DIR COMMAND...   (accounts, backup, restore, check, outbox: see --help)
+//   orvela-service --version
+#include "Commands.h"
 #include "OrvelaService.h"
+#include "OutboxRetry.h"
 #include "Passwords.h"
 #include "SmtpSender.h"
 #include "SoapServer.h"
 #include "Versao.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <iostream>
-#include <string>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace orvela::server;
@@ -44,35 +47,14 @@ int usage()
         " [--threads N]\n"
         "                 [--require-session-cookie] [--max-registrations-per-hour N] [--smtp-allow-plain]"
         " [--smtp-ca FICHEIRO]\n"
+        "                 [--outbox-retry-seconds S]\n"
         "                 [--session-hours H] [--max-connections N] [--max-per-address N]\n"
         "                 [--keep-alive-seconds S] [--trusted-proxy REDE/BITS]... [--log FICHEIRO]"
         " [--log-max-mb M]\n"
-        "                 [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]\n"
-        "  orvela-service --data PASTA user add NOME --type 2|3   (senha lida da entrada padrão)\n",
+        "                 [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]\n",
         stderr);
+    std::fputs(admin::commandsUsage(), stderr);
     return 64;
-}
-
-QString readPassword()
-{
-    const bool tty = isatty(STDIN_FILENO);
-    termios saved{};
-    if (tty) {
-        std::fputs("Senha: ", stderr);
-        tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        std::fputs("\n", stderr);
-    }
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-        line.pop_back();
-    return QString::fromStdString(line);
 }
 
 } // namespace
@@ -93,6 +75,7 @@ int main(int argc, char **argv)
     QStringList rest;
     QString logPath;
     qint64 logMaxBytes = 50ll * 1024 * 1024;
+    OutboxRetry::Delays outboxDelays;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
@@ -163,6 +146,15 @@ int main(int argc, char **argv)
             bool ok = false;
             options.maxParseMs = value().toInt(&ok);
             if (!ok || options.maxParseMs < 1 || options.maxParseMs > 600000) return usage();
+        } else if (a == "--outbox-retry-seconds") {
+            bool ok = false;
+            const double seconds = value().toDouble(&ok);
+            if (!ok || seconds < 0.1 || seconds > 24 * 3600) return usage();
+            outboxDelays.firstMs = qint64(seconds * 1000);
+            outboxDelays.maxMs = std::max(outboxDelays.maxMs, outboxDelays.firstMs);
+        } else if (a == "--version") {
+            std::printf("orvela-service %s\n", kVersaoOrvela);
+            return 0;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -173,24 +165,12 @@ int main(int argc, char **argv)
     if (options.service.dataDir.isEmpty()) return usage();
     options.service.dataDir = QDir(options.service.dataDir).absolutePath();
 
+    if (!rest.isEmpty()) {
+        const int status = admin::runCommand(rest, options.service);
+        return status == 64 ? usage() : status;
+    }
     try {
         OrvelaService::initialiseDataFolder(options.service.dataDir);
-        if (!rest.isEmpty()) {
-            if (rest.size() != 5 || rest[0] != "user" || rest[1] != "add" || rest[3] != "--type")
-                return usage();
-            bool ok = false;
-            const int type = rest[4].toInt(&ok);
-            if (!ok) return usage();
-            OrvelaService service(options.service);
-            const QString error = service.addUser(rest[2], readPassword(), type);
-            if (!error.isEmpty()) {
-                std::fprintf(stderr, "orvela-service: %s\n", error.toUtf8().constData());
-                return 1;
-            }
-            std::fprintf(stderr, "orvela-service: conta %s criada (tipo %d)\n", rest[2].toUtf8().constData(),
-                         type);
-            return 0;
-        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "orvela-service: %s\n", e.what());
         return 1;
@@ -231,5 +211,21 @@ int main(int argc, char **argv)
         const rlim_t room = files.rlim_cur > reserve ? files.rlim_cur - reserve : 16;
         if (rlim_t(options.maxConnections) > room) options.maxConnections = int(room);
     }
-    return SoapServer(options).run();
+    std::unique_ptr<OutboxRetry> outbox;
+    try {
+        outbox = std::make_unique<OutboxRetry>(options.service, outboxDelays, [](const QString &line) {
+            // As the service's own log lines are written.
+            std::fprintf(stderr, "%s orvela-service: %s\n",
+                         qPrintable(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz")),
+                         line.toUtf8().constData());
+        });
+        outbox->start();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvela-service: %s\n", e.what());
+        return 1;
+    }
+    const int status = SoapServer(options).run();
+    // A message being handed to a slow SMTP server does not hold the stop.
+    if (!outbox->stop(1000)) std::_Exit(status);
+    return status;
 }

@@ -36,11 +36,15 @@ public:
     explicit SmtpTestServer(Refusal refusal = Refusal::None) : m_refusal(refusal) {}
     ~SmtpTestServer() { stop(); }
 
-    bool listen()
+    // On `port` (0: any free one), so that a server can come back where one went down.
+    bool listen(int port = 0)
     {
         m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in a{};
         a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
         if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
