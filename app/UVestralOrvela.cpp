@@ -7,6 +7,7 @@
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "EstadoValidacao.h"
 #include "FimEdicao.h"
 #include "LeituraConfiguracao.h"
 #include "Logotipos.h"
