@@ -3,7 +3,7 @@
 // not held back by others' failures, a blocked attempt told to wait, and guesses at one
 // account from ever new addresses paced.
 #include "ServiceFixture.h"
-#include "WirePeer.h"
+#include "WireClient.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

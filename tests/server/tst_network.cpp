@@ -8,6 +8,7 @@
 #include "ReplyFields.h"
 #include "ServiceFixture.h"
 #include "SoapClient.h"
+#include "WireClient.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -16,154 +17,18 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
-#include <arpa/inet.h>
 #include <memory>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace client_statements;
 using orvela::server::encodePassword;
 
+using namespace wire;
+
 namespace {
 
-const QByteArray kDataPath = "/Orvela.dll/soap/IOrvelaData";
-const QByteArray kFilePath = "/Orvela.dll/soap/IOrvela";
-
-QByteArray envelope12(const QByteArray &operation, const QByteArray &params)
-{
-    return "<?xml version=\"1.0\"?><e:Envelope "
-           "xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><od:" +
-           operation + " xmlns:od=\"urn:UOrvelaData-IOrvelaData\">" + params + "</od:" + operation +
-           "></e:Body></e:Envelope>";
-}
-
-QByteArray post(const QByteArray &body, const QByteArray &extraHeaders = {},
-                const QByteArray &version = "1.1", const QByteArray &path = kDataPath,
-                const QByteArray &contentType = "application/soap+xml; charset=utf-8")
-{
-    return "POST " + path + " HTTP/" + version + "\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
-           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
-}
-
 const QByteArray kAsk = envelope12("VerificaUser", "<Utilizador>ninguem</Utilizador>");
-
-// A plain socket, so that reading is only what the test does (a Qt socket reads on its own).
-class Peer
-{
-public:
-    Peer(int port, const char *from = "127.0.0.1", int receiveBuffer = 0)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, from, &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(quint16(port));
-        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-            ::connect(m_fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    Peer(const Peer &) = delete;
-    Peer &operator=(const Peer &) = delete;
-    ~Peer()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
-    // Leaves halfway: no more bytes from this side, what the service sends can still be seen.
-    void finishSending() { ::shutdown(m_fd, SHUT_WR); }
-
-    bool send(const QByteArray &bytes)
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n =
-                ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            done += n;
-        }
-        return true;
-    }
-
-    // What arrives first within `waitMs`, up to `limit` bytes.
-    QByteArray read(int waitMs, qsizetype limit = 1 << 20)
-    {
-        QByteArray got;
-        QElapsedTimer t;
-        t.start();
-        while (got.size() < limit && t.elapsed() < waitMs) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, int(std::max<qint64>(1, waitMs - t.elapsed()))) <= 0) break;
-            char buf[65536];
-            const ssize_t n =
-                ::recv(m_fd, buf, size_t(std::min<qsizetype>(sizeof buf, limit - got.size())), 0);
-            if (n <= 0) {
-                m_closed = true;
-                break;
-            }
-            got.append(buf, n);
-            break; // what has come, at once
-        }
-        return got;
-    }
-
-    // One whole reply, by its Content-Length: status line, head and body.
-    struct Reply
-    {
-        QByteArray status, head, body;
-    };
-    Reply reply(int waitMs = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            const qsizetype end = m_pending.indexOf("\r\n\r\n");
-            if (end >= 0) {
-                const QByteArray head = m_pending.left(end + 2);
-                const auto m =
-                    QRegularExpression("(?i)content-length: *(\\d+)").match(QString::fromLatin1(head));
-                const qsizetype length = m.hasMatch() ? m.captured(1).toLongLong() : 0;
-                if (m_pending.size() >= end + 4 + length) {
-                    Reply r{head.left(head.indexOf("\r\n")), head, m_pending.mid(end + 4, length)};
-                    m_pending.remove(0, end + 4 + length);
-                    return r;
-                }
-            }
-            if (m_closed || t.elapsed() > waitMs) return {};
-            m_pending += read(int(std::max<qint64>(1, waitMs - t.elapsed())), 1 << 24);
-        }
-    }
-
-    // Whether the service closed (or reset) the connection within `waitMs`, without reading
-    // what it sent.
-    bool closedBy(int waitMs)
-    {
-        pollfd p{m_fd, POLLRDHUP, 0};
-        return ::poll(&p, 1, waitMs) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
-    }
-    // Whether it is closed: reads (and drops) what is there.
-    bool closedAfterReading(int waitMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!m_closed && t.elapsed() < waitMs)
-            read(100);
-        return m_closed;
-    }
-
-private:
-    int m_fd = -1;
-    bool m_closed = false;
-    QByteArray m_pending;
-};
 
 } // namespace
 
@@ -218,7 +83,7 @@ void TestNetwork::keptConnections()
     QVERIFY(p.closedAfterReading(3000));
     // So does an HTTP/1.0 peer.
     Peer old(m_service.port());
-    QVERIFY(old.send(post(kAsk, {}, "1.0")));
+    QVERIFY(old.send(post(kAsk, {}, kDataPath, kSoap12, "1.0")));
     r = old.reply();
     QVERIFY2(r.status.contains(" 200 ") && r.head.contains("Connection: close"), r.head);
     QVERIFY(old.closedAfterReading(3000));
@@ -340,7 +205,7 @@ void TestNetwork::oneReadingOfMime_data()
             "--b1\r\nContent-Type: application/soap+xml\r\nContent-ID: <one>\r\n\r\n" + harmless +
             "\r\n--b1\r\nContent-Type: application/soap+xml\r\nContent-ID: <two>\r\n\r\n" + hostile +
             "\r\n--b1--\r\n";
-        return post(body, {}, "1.1", path, type);
+        return post(body, {}, path, type);
     };
     QTest::newRow("start names the second part")
         << mime("multipart/related; type=\"application/soap+xml\"; boundary=b1; start=\"<two>\"", kFilePath)

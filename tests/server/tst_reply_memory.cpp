@@ -7,7 +7,7 @@
 #include "IOrvelaData1.h"
 #include "ReplyFields.h"
 #include "ServiceFixture.h"
-#include "WirePeer.h"
+#include "WireClient.h"
 
 #include <QFile>
 #include <QTemporaryDir>

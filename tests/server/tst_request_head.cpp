@@ -2,7 +2,7 @@
 // heads over the cap however they arrive, no content coding, and envelopes whose cost per
 // byte is bounded.
 #include "ServiceFixture.h"
-#include "WirePeer.h"
+#include "WireClient.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include "ServiceFixture.h"
 #include "SessionCookie.h"
 #include "SessionEnd.h"
-#include "WirePeer.h"
+#include "WireClient.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -9,6 +9,7 @@
 #include "SessionCookie.h"
 #include "SmtpTestServer.h"
 #include "SoapClient.h"
+#include "WireClient.h"
 
 #include <QDirIterator>
 #include <QDomDocument>
@@ -92,9 +93,10 @@ QByteArray httpPost(const QByteArray &path, const QByteArray &contentType, const
            "Connection: close\r\n\r\n" + body;
 }
 
-const QByteArray kDataPath = "/Orvela.dll/soap/IOrvelaData";
-const QByteArray kFilePath = "/Orvela.dll/soap/IOrvela";
-const QByteArray kSoap12 = "application/soap+xml; charset=utf-8";
+using wire::envelope12;
+using wire::kDataPath;
+using wire::kFilePath;
+using wire::kSoap12;
 
 // A file-service request with its document as a MIME attachment, as the client sends it.
 QByteArray uploadRequest(const QByteArray &operation, const QByteArray &params, const QByteArray &content,
@@ -113,14 +115,6 @@ QByteArray uploadRequest(const QByteArray &operation, const QByteArray &params, 
            "type=\"text/xml\"; start=\"<root>\"; boundary=\"fronteira\"\r\nSOAPAction: "
            "\"urn:OrvelaIntf-IOrvela#" +
            operation + "\"\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-QByteArray envelope12(const QByteArray &operation, const QByteArray &params)
-{
-    return "<?xml version=\"1.0\"?><e:Envelope "
-           "xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><od:" +
-           operation + " xmlns:od=\"urn:UOrvelaData-IOrvelaData\">" + params + "</od:" + operation +
-           "></e:Body></e:Envelope>";
 }
 
 } // namespace

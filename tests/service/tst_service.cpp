@@ -4,6 +4,7 @@
 #include "Endpoints.h"
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
+#include "Loopback.h"
 #include "MotivoCertificado.h"
 #include "ReplyDocument.h"
 #include "ScriptedServer.h"
@@ -175,20 +176,6 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
     return file.readAll();
-}
-
-// A loopback port that refuses connections.
-quint16 refusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 } // namespace
@@ -451,7 +438,7 @@ void TestService::replies()
     QFETCH(QString, expected);
 
     if (reply.isEmpty())
-        pointProductionAt(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort()));
+        pointProductionAt(QStringLiteral("http://127.0.0.1:%1").arg(loopback::freePort()));
     else if (reply == "close")
         m_server->closeAtOnce();
     else if (reply == "stall") {
