@@ -67,7 +67,7 @@ int paginasDe(const QString &texto)
 
 } // namespace
 
-class TestImpressaoPdf : public QObject
+class TstImpressaoPdf : public QObject
 {
     Q_OBJECT
 private slots:
@@ -101,7 +101,7 @@ private:
     QList<Impressao::Relatorio> m_previsualizados;
 };
 
-void TestImpressaoPdf::initTestCase()
+void TstImpressaoPdf::initTestCase()
 {
     m_programa = std::make_unique<ProgramaTeste>();
     Dialogs::setScripted(true);
@@ -109,7 +109,7 @@ void TestImpressaoPdf::initTestCase()
         [this](QWidget *, const Impressao::Relatorio &preparado) { m_previsualizados << preparado; });
 }
 
-void TestImpressaoPdf::init()
+void TstImpressaoPdf::init()
 {
     QLocale::setDefault(kPortugues);
     Dialogs::clearScript();
@@ -118,20 +118,20 @@ void TestImpressaoPdf::init()
     QVERIFY(m_dir->isValid());
 }
 
-void TestImpressaoPdf::cleanup()
+void TstImpressaoPdf::cleanup()
 {
     m_dir.reset();
     QLocale::setDefault(kPortugues);
 }
 
-std::unique_ptr<TFVestralOrvela> TestImpressaoPdf::janela()
+std::unique_ptr<TFVestralOrvela> TstImpressaoPdf::janela()
 {
     auto w = std::make_unique<TFVestralOrvela>();
     paraRelogio(*w);
     return w;
 }
 
-QString TestImpressaoPdf::imprime(TFVestralOrvela &w)
+QString TstImpressaoPdf::imprime(TFVestralOrvela &w)
 {
     const qsizetype antes = m_previsualizados.size();
     QTest::mouseClick(w.Image4, Qt::LeftButton);
@@ -147,7 +147,7 @@ QString TestImpressaoPdf::imprime(TFVestralOrvela &w)
     return textoPdf(pdf);
 }
 
-QString TestImpressaoPdf::gravaFormulario(TFVestralOrvela &w, const QString &nome)
+QString TstImpressaoPdf::gravaFormulario(TFVestralOrvela &w, const QString &nome)
 {
     const QString fileName = m_dir->filePath(nome);
     Dialogs::setNextFileName(fileName);
@@ -155,7 +155,7 @@ QString TestImpressaoPdf::gravaFormulario(TFVestralOrvela &w, const QString &nom
     return fileName;
 }
 
-void TestImpressaoPdf::tiposPreenchidos_data()
+void TstImpressaoPdf::tiposPreenchidos_data()
 {
     QTest::addColumn<Tipo>("tipo");
     QTest::addColumn<QLocale>("locale");
@@ -239,7 +239,7 @@ void TestImpressaoPdf::tiposPreenchidos_data()
     QTest::newRow("N") << Tipo::Pontual << kPortugues << 2 << pontual << QStringList{"Situação profissional"};
 }
 
-void TestImpressaoPdf::tiposPreenchidos()
+void TstImpressaoPdf::tiposPreenchidos()
 {
     QFETCH(Tipo, tipo);
     QFETCH(QLocale, locale);
@@ -273,7 +273,7 @@ void TestImpressaoPdf::tiposPreenchidos()
                 .contains(QStringLiteral("Vestral, ") + Impressao::dataPorExtenso(QDate::currentDate())));
 }
 
-void TestImpressaoPdf::semTipoNaoMostraNada()
+void TstImpressaoPdf::semTipoNaoMostraNada()
 {
     auto w = janela();
     preencheIdentificacao(*w);
@@ -282,7 +282,7 @@ void TestImpressaoPdf::semTipoNaoMostraNada()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-void TestImpressaoPdf::associacaoSemTabelaDeSocios()
+void TstImpressaoPdf::associacaoSemTabelaDeSocios()
 {
     auto w = janela();
     preenche(*w, Tipo::Associacao, m_dir->path());
@@ -300,7 +300,7 @@ void TestImpressaoPdf::associacaoSemTabelaDeSocios()
     QCOMPARE(paginasDe(texto), 4);
 }
 
-void TestImpressaoPdf::empresaSemSocios()
+void TstImpressaoPdf::empresaSemSocios()
 {
     auto w = janela();
     preenche(*w, Tipo::Empresa, m_dir->path());
@@ -312,7 +312,7 @@ void TestImpressaoPdf::empresaSemSocios()
 }
 
 // A table longer than the page goes on over the next with its header; no row is lost.
-void TestImpressaoPdf::trintaSocios()
+void TstImpressaoPdf::trintaSocios()
 {
     auto w = janela();
     preenche(*w, Tipo::Empresa, m_dir->path());
@@ -343,7 +343,7 @@ void TestImpressaoPdf::trintaSocios()
 
 // A memo of 3,000 characters prints whole: its box grows and goes on over the next page. So
 // does a list of secondary codes longer than its line.
-void TestImpressaoPdf::textosLongosInteiros()
+void TstImpressaoPdf::textosLongosInteiros()
 {
     auto w = janela();
     preenche(*w, Tipo::Empresa, m_dir->path());
@@ -373,7 +373,7 @@ void TestImpressaoPdf::textosLongosInteiros()
 }
 
 // Clearing a value between two printouts clears it on paper too.
-void TestImpressaoPdf::segundaImpressaoSemValoresAntigos()
+void TstImpressaoPdf::segundaImpressaoSemValoresAntigos()
 {
     auto w = janela();
     preenche(*w, Tipo::Empresa, m_dir->path());
@@ -391,7 +391,7 @@ void TestImpressaoPdf::segundaImpressaoSemValoresAntigos()
     QVERIFY(!terceira.contains(QStringLiteral("Identificação da Empresa")));
 }
 
-void TestImpressaoPdf::pdfDeFicheiro_data()
+void TstImpressaoPdf::pdfDeFicheiro_data()
 {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<int>("estado");
@@ -405,7 +405,7 @@ void TestImpressaoPdf::pdfDeFicheiro_data()
     QTest::newRow("saída numa pasta que não existe") << "saida" << 1 << "Não foi possível escrever";
 }
 
-void TestImpressaoPdf::pdfDeFicheiro()
+void TstImpressaoPdf::pdfDeFicheiro()
 {
     QFETCH(QString, caso);
     QFETCH(int, estado);
@@ -460,7 +460,7 @@ void TestImpressaoPdf::pdfDeFicheiro()
 
 // Under a system without a locale (C, POSIX: a fresh machine, a container) the program prints
 // in Portugal's forms; any other system locale keeps its own.
-void TestImpressaoPdf::localeDoSistema_data()
+void TstImpressaoPdf::localeDoSistema_data()
 {
     QTest::addColumn<QString>("lcAll");
     QTest::addColumn<QLocale>("esperado");
@@ -470,7 +470,7 @@ void TestImpressaoPdf::localeDoSistema_data()
     QTest::newRow("en_US") << "en_US.UTF-8" << kIngles;
 }
 
-void TestImpressaoPdf::localeDoSistema()
+void TstImpressaoPdf::localeDoSistema()
 {
     QFETCH(QString, lcAll);
     QFETCH(QLocale, esperado);
@@ -515,7 +515,7 @@ void TestImpressaoPdf::localeDoSistema()
 // The logos are drawn on the page as outlines, not pasted as pictures: the PDF holds no
 // raster image at all, and the crest's red and the rings' colours are there at print
 // resolution, with edges as sharp as the printer's dots.
-void TestImpressaoPdf::logotiposVetoriais()
+void TstImpressaoPdf::logotiposVetoriais()
 {
     auto w = janela();
     preenche(*w, Tipo::Pontual, m_dir->path());
@@ -582,7 +582,7 @@ void TestImpressaoPdf::logotiposVetoriais()
 }
 
 // The real preview: it shows the pages of the printout, and its "Exportar PDF" writes them.
-void TestImpressaoPdf::previsualizacaoExportaPdf()
+void TstImpressaoPdf::previsualizacaoExportaPdf()
 {
     auto w = janela();
     preenche(*w, Tipo::Pontual, m_dir->path());
@@ -620,5 +620,5 @@ void TestImpressaoPdf::previsualizacaoExportaPdf()
     QVERIFY(temLinha(texto, {"Nº de dias de utilização pretendidos:", "10,00"}));
 }
 
-QTEST_MAIN(TestImpressaoPdf)
+QTEST_MAIN(TstImpressaoPdf)
 #include "tst_impressao_pdf.moc"

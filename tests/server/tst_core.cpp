@@ -112,7 +112,7 @@ QMap<QString, int> modes(const QString &root)
 
 } // namespace
 
-class TestCore : public QObject
+class TstCore : public QObject
 {
     Q_OBJECT
 
@@ -160,7 +160,7 @@ private:
     std::unique_ptr<OrvelaService> m_s;
 };
 
-ServiceSettings TestCore::settings(bool maintenance) const
+ServiceSettings TstCore::settings(bool maintenance) const
 {
     ServiceSettings st;
     st.dataDir = m_dir->path();
@@ -169,7 +169,7 @@ ServiceSettings TestCore::settings(bool maintenance) const
     return st;
 }
 
-void TestCore::init()
+void TstCore::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     OrvelaService::initialiseDataFolder(m_dir->path());
@@ -184,13 +184,13 @@ void TestCore::init()
     QVERIFY(!m_s->login("chefe", encodePassword("senha-chefe")).isEmpty());
 }
 
-void TestCore::cleanup()
+void TstCore::cleanup()
 {
     m_s.reset();
     m_dir.reset();
 }
 
-QString TestCore::registerEntity(OrvelaService &s, const QString &nif, const QString &tipo)
+QString TstCore::registerEntity(OrvelaService &s, const QString &nif, const QString &tipo)
 {
     const QString r = s.InserirEntidadeNova(nif, "Entidade " + nif, "geral@exemplo.pt", "912345678", tipo,
                                             tipo == "E" ? "E" : "");
@@ -198,7 +198,7 @@ QString TestCore::registerEntity(OrvelaService &s, const QString &nif, const QSt
     return lastTemporaryPassword(m_dir->path());
 }
 
-void TestCore::passwordEncoding()
+void TstCore::passwordEncoding()
 {
     QCOMPARE(encodePassword(""), QString());
     // The digits the client sends: 'A' is 65 * 3 + 17, 'a' 97 * 3 + 17, 'é' 233 * 3 + 17.
@@ -211,7 +211,7 @@ void TestCore::passwordEncoding()
     QVERIFY(hashPassword("123456") != h); // salted
 }
 
-void TestCore::registrationAndLogin()
+void TstCore::registrationAndLogin()
 {
     QString mail;
     QCOMPARE(m_s->InserirEntidadeNova("501234567", "Atelier Sousa", "ana@exemplo.pt", "912345678", "E", "A"),
@@ -255,7 +255,7 @@ void TestCore::registrationAndLogin()
     QVERIFY(m_s->VerificaUser("ninguem").isEmpty());
 }
 
-void TestCore::registrationRefusals_data()
+void TstCore::registrationRefusals_data()
 {
     QTest::addColumn<QString>("nif");
     QTest::addColumn<QString>("email");
@@ -291,7 +291,7 @@ void TestCore::registrationRefusals_data()
                                       << "";
 }
 
-void TestCore::registrationRefusals()
+void TstCore::registrationRefusals()
 {
     QFETCH(QString, nif);
     QFETCH(QString, email);
@@ -304,7 +304,7 @@ void TestCore::registrationRefusals()
     if (nif != "501234567") QVERIFY(m_s->LeTabela(nif, "Entidades", -1, 0).isEmpty());
 }
 
-void TestCore::submissionRoad()
+void TstCore::submissionRoad()
 {
     const QString nif = "501234567";
     registerEntity(*m_s, nif);
@@ -385,7 +385,7 @@ void TestCore::submissionRoad()
                              m_s->DownloadFile("Curriculum Vitae do candidato0.pdf", nif, "T006"));
 }
 
-void TestCore::replyFormsOfTypeS()
+void TstCore::replyFormsOfTypeS()
 {
     const QString nif = "501234567";
     registerEntity(*m_s, nif, "S");
@@ -399,7 +399,7 @@ void TestCore::replyFormsOfTypeS()
     QCOMPARE(e["agenciamentoeventos"], QString("S"));
 }
 
-void TestCore::statementsNeedAnOpenSubmission()
+void TstCore::statementsNeedAnOpenSubmission()
 {
     const QString nif = "501234567";
     registerEntity(*m_s, nif);
@@ -412,7 +412,7 @@ void TestCore::statementsNeedAnOpenSubmission()
     QVERIFY(!m_s->InicioSubmissao("509999999", "2.0.0.2").isEmpty());
 }
 
-void TestCore::injectionLeavesTablesIntact()
+void TstCore::injectionLeavesTablesIntact()
 {
     const QString nif = "501234567";
     registerEntity(*m_s, nif);
@@ -442,7 +442,7 @@ void TestCore::injectionLeavesTablesIntact()
     QVERIFY(!m_s->VerificaUser(nif).isEmpty());
 }
 
-void TestCore::versionCheck_data()
+void TstCore::versionCheck_data()
 {
     QTest::addColumn<QString>("minimum");
     QTest::addColumn<QString>("version");
@@ -461,7 +461,7 @@ void TestCore::versionCheck_data()
                                 << "0.1" << true;
 }
 
-void TestCore::versionCheck()
+void TstCore::versionCheck()
 {
     QFETCH(QString, minimum);
     QFETCH(QString, version);
@@ -473,7 +473,7 @@ void TestCore::versionCheck()
     QCOMPARE(m_s->InicioCopia(nif, version).isEmpty(), accepted);
 }
 
-void TestCore::copiesRenumberAndKeepTen()
+void TstCore::copiesRenumberAndKeepTen()
 {
     const QString nif = "501234567";
     registerEntity(*m_s, nif);
@@ -506,7 +506,7 @@ void TestCore::copiesRenumberAndKeepTen()
     QCOMPARE(QDir(m_dir->path() + "/files/" + nif).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 10);
 }
 
-void TestCore::uploadNamesAndSize_data()
+void TstCore::uploadNamesAndSize_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("nif");
@@ -553,7 +553,7 @@ void TestCore::uploadNamesAndSize_data()
                                     << "T001" << 1024 * 1024 + 1 << false;
 }
 
-void TestCore::uploadNamesAndSize()
+void TstCore::uploadNamesAndSize()
 {
     QFETCH(QString, name);
     QFETCH(QString, nif);
@@ -572,7 +572,7 @@ void TestCore::uploadNamesAndSize()
             qPrintable(entry));
 }
 
-void TestCore::adminOperationsByPeer()
+void TstCore::adminOperationsByPeer()
 {
     m_s->setPeer({0xC0A80105}); // 192.168.1.5
     QVERIFY(!m_s->Crialogin("ana", "ana", encodePassword("segredo1"), 3).isEmpty());
@@ -626,7 +626,7 @@ void TestCore::adminOperationsByPeer()
     QVERIFY(!admin.Crialogin("eva", "eva", encodePassword("segredo2"), 2).isEmpty());
 }
 
-void TestCore::maintenanceTools()
+void TstCore::maintenanceTools()
 {
     QVERIFY(!m_s->QryDados("delete from Utilizadores", 0).isEmpty());
     QVERIFY(!m_s->CpBD(0).isEmpty());
@@ -650,7 +650,7 @@ void TestCore::maintenanceTools()
     QCOMPARE(fields(maint.LeTabela("501234567", "Entidades", -1, 0))["telefone"], QString("1"));
 }
 
-void TestCore::markupInValuesComesBack()
+void TstCore::markupInValuesComesBack()
 {
     const QString nasty = QString::fromUtf8("<a href=\"x\">&amp;</a> ' \" ]]> \r\n fim ção");
     QCOMPARE(m_s->InserirEntidadeNova("501234567", nasty, "a@b.pt", "1", "N", ""), QString());
@@ -658,7 +658,7 @@ void TestCore::markupInValuesComesBack()
     QCOMPARE(fields(m_s->LeEntidadeSeq(""))["designacao"], nasty);
 }
 
-void TestCore::entityListFollowsTheIndex()
+void TstCore::entityListFollowsTheIndex()
 {
     // Registered out of order; the series walks them in NIF order and ends with the empty reply.
     for (const QString &n : {QString("509000001"), QString("501000002"), QString("505000003")})
@@ -680,7 +680,7 @@ void TestCore::entityListFollowsTheIndex()
              qPrintable(detail.join(" | ")));
 }
 
-void TestCore::recovery()
+void TstCore::recovery()
 {
     const QString nif = "501234567";
     const QString first = registerEntity(*m_s, nif);
@@ -712,7 +712,7 @@ void TestCore::recovery()
     QCOMPARE(fields(m_s->login(nif, encodePassword("definitiva")))["flag"], QString("1"));
 }
 
-void TestCore::dataKeptAcrossRestart()
+void TstCore::dataKeptAcrossRestart()
 {
     const QString nif = "501234567";
     const QString temp = registerEntity(*m_s, nif);
@@ -727,14 +727,14 @@ void TestCore::dataKeptAcrossRestart()
     QCOMPARE(fields(m_s->LeTabela(nif, "Entidades", -1, 0))["dias"], QString("12"));
 }
 
-void TestCore::sessionsByAddress_data()
+void TstCore::sessionsByAddress_data()
 {
     QTest::addColumn<int>("call");
     for (int i = 0; i < entityCalls().size(); ++i)
         QTest::newRow(entityCalls()[i].first) << i;
 }
 
-void TestCore::sessionsByAddress()
+void TstCore::sessionsByAddress()
 {
     QFETCH(int, call);
     const EntityCall &op = entityCalls()[call].second;
@@ -756,7 +756,7 @@ void TestCore::sessionsByAddress()
     QVERIFY(needsSession([&] { op(*m_s, mine); }));
 }
 
-void TestCore::openOperationsWithoutSession()
+void TstCore::openOperationsWithoutSession()
 {
     const QString nif = "501000021";
     m_s->setPeer(Peer::fromText("10.0.0.9"));
@@ -778,7 +778,7 @@ void TestCore::openOperationsWithoutSession()
     QVERIFY(needsSession([&] { m_s->LeEntidadeSeq(""); }));
 }
 
-void TestCore::staffSessionsAndExpiry()
+void TstCore::staffSessionsAndExpiry()
 {
     const QString nif = "501000031";
     registerEntity(*m_s, nif);
@@ -803,7 +803,7 @@ void TestCore::staffSessionsAndExpiry()
     QVERIFY(needsSession([&] { later.InserirTabela(entityE(nif)); }));
 }
 
-void TestCore::peersAndLoopback_data()
+void TstCore::peersAndLoopback_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("text");
@@ -831,7 +831,7 @@ void TestCore::peersAndLoopback_data()
                                                  << "::127.0.0.1" << false << false;
 }
 
-void TestCore::peersAndLoopback()
+void TstCore::peersAndLoopback()
 {
     QFETCH(QString, address);
     QFETCH(QString, text);
@@ -852,7 +852,7 @@ void TestCore::peersAndLoopback()
     QCOMPARE(s.InserirConfiguracoes("", "", "", "", "", "", "", "smtp-x", 1, 1, 25).isEmpty(), admin);
 }
 
-void TestCore::ownerOnlyWhateverTheUmask()
+void TstCore::ownerOnlyWhateverTheUmask()
 {
     const mode_t saved = umask(0);
     QMap<QString, int> found;
@@ -896,7 +896,7 @@ void TestCore::ownerOnlyWhateverTheUmask()
     QVERIFY(files >= 7); // and the mail, the two documents
 }
 
-void TestCore::fullDiskLeavesNothing()
+void TstCore::fullDiskLeavesNothing()
 {
     struct Restore
     {
@@ -935,7 +935,7 @@ void TestCore::fullDiskLeavesNothing()
     QCOMPARE(m_s->UploadFile("a0.pdf", nif, "T001", "x"), false);
 }
 
-void TestCore::failedCommitLeavesNoMail()
+void TstCore::failedCommitLeavesNoMail()
 {
     const QString nif = "501000061";
     QVERIFY(!registerEntity(*m_s, nif, "N").isEmpty());
@@ -960,7 +960,7 @@ void TestCore::failedCommitLeavesNoMail()
     QVERIFY(m_s->LeTabela("501000062", "Entidades", -1, 0).isEmpty());
 }
 
-void TestCore::loginThrottle()
+void TstCore::loginThrottle()
 {
     QCOMPARE(LoginThrottle::delayAfter(4, 5), qint64(0));
     QCOMPARE(LoginThrottle::delayAfter(5, 5), qint64(1000));
@@ -1002,7 +1002,7 @@ void TestCore::loginThrottle()
     QVERIFY(h.take("10.0.0.1", 5, now + 3600 * 1000));
 }
 
-void TestCore::throttleAttemptsCountedWhenTheyStart()
+void TstCore::throttleAttemptsCountedWhenTheyStart()
 {
     const qint64 now = 5000000;
     LoginThrottle t;
@@ -1032,5 +1032,5 @@ void TestCore::throttleAttemptsCountedWhenTheyStart()
     QCOMPARE(r.begin("10.9.99.3", "outra", false, now + 1000), qint64(0));
 }
 
-QTEST_GUILESS_MAIN(TestCore)
+QTEST_GUILESS_MAIN(TstCore)
 #include "tst_core.moc"

@@ -32,7 +32,7 @@ const QByteArray kAsk = envelope12("VerificaUser", "<Utilizador>ninguem</Utiliza
 
 } // namespace
 
-class TestNetwork : public QObject
+class TstNetwork : public QObject
 {
     Q_OBJECT
 
@@ -55,7 +55,7 @@ private:
     QTemporaryDir m_programFolder;
 };
 
-void TestNetwork::initTestCase()
+void TstNetwork::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     QVERIFY2(m_service.start(), qPrintable(m_service.log()));
@@ -63,7 +63,7 @@ void TestNetwork::initTestCase()
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
 }
 
-void TestNetwork::keptConnections()
+void TstNetwork::keptConnections()
 {
     Peer p(m_service.port());
     QVERIFY(p.ok());
@@ -94,7 +94,7 @@ void TestNetwork::keptConnections()
     QVERIFY2(r.status.contains(" 400 ") && r.head.contains("Connection: close"), r.head);
 }
 
-void TestNetwork::keptConnectionsEndWhenIdle()
+void TstNetwork::keptConnectionsEndWhenIdle()
 {
     ServiceFixture service;
     QVERIFY2(service.start({"--keep-alive-seconds", "1"}), qPrintable(service.log()));
@@ -105,7 +105,7 @@ void TestNetwork::keptConnectionsEndWhenIdle()
     QVERIFY(p.closedBy(5000));
 }
 
-void TestNetwork::fullTableGivesWayToNewcomers()
+void TstNetwork::fullTableGivesWayToNewcomers()
 {
     ServiceFixture service;
     QVERIFY2(service.start({"--max-connections", "12"}), qPrintable(service.log()));
@@ -135,7 +135,7 @@ void TestNetwork::fullTableGivesWayToNewcomers()
         QVERIFY(!silent[i]->closedBy(0));
 }
 
-void TestNetwork::declaredBodiesReserved()
+void TstNetwork::declaredBodiesReserved()
 {
     ServiceFixture service;
     QVERIFY2(service.start({"--memory-mb", "2", "--memory-per-address-mb", "1"}), qPrintable(service.log()));
@@ -175,7 +175,7 @@ void TestNetwork::declaredBodiesReserved()
     QVERIFY2(r.status.contains(" 200 "), r.status);
 }
 
-void TestNetwork::expectContinueAnswered()
+void TstNetwork::expectContinueAnswered()
 {
     Peer p(m_service.port());
     const QByteArray request = post(kAsk, "Expect: 100-continue\r\n");
@@ -188,7 +188,7 @@ void TestNetwork::expectContinueAnswered()
     QVERIFY(!r.body.contains("HTTP/1.1"));
 }
 
-void TestNetwork::oneReadingOfMime_data()
+void TstNetwork::oneReadingOfMime_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("refusal");
@@ -217,7 +217,7 @@ void TestNetwork::oneReadingOfMime_data()
         << "MIME";
 }
 
-void TestNetwork::oneReadingOfMime()
+void TstNetwork::oneReadingOfMime()
 {
     QFETCH(QByteArray, request);
     QFETCH(QString, refusal);
@@ -228,7 +228,7 @@ void TestNetwork::oneReadingOfMime()
     QVERIFY2(replyText(r.body).contains(refusal), qPrintable(replyText(r.body)));
 }
 
-void TestNetwork::repliesLeaveTheWorkers()
+void TstNetwork::repliesLeaveTheWorkers()
 {
     // An entity with a 4 MB document, logged in from 127.0.0.1: a large reply, several times
     // the socket buffers, yet quick to build nine times over on a busy machine (the slow-reader
@@ -298,7 +298,7 @@ void TestNetwork::repliesLeaveTheWorkers()
     }
 }
 
-void TestNetwork::trustedProxyOnly()
+void TstNetwork::trustedProxyOnly()
 {
     // An administrator's operations are open to loopback only: a front server on loopback
     // that names an outside client must not open them, and anyone else's header is ignored.
@@ -348,7 +348,7 @@ void TestNetwork::trustedProxyOnly()
     QVERIFY(!log.contains("10.9.9.9"));
 }
 
-void TestNetwork::parsingTimeBounded()
+void TstNetwork::parsingTimeBounded()
 {
     ServiceFixture service;
     QVERIFY2(service.start({"--max-parse-ms", "1"}), qPrintable(service.log()));
@@ -361,7 +361,7 @@ void TestNetwork::parsingTimeBounded()
     QVERIFY2(replyText(r.body).contains("tempo"), qPrintable(replyText(r.body)));
 }
 
-void TestNetwork::strayPartFilesAndLogRotation()
+void TstNetwork::strayPartFilesAndLogRotation()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath("data");
@@ -412,5 +412,5 @@ void TestNetwork::strayPartFilesAndLogRotation()
     QVERIFY(QFileInfo(log + ".1").size() >= 4096);
 }
 
-QTEST_GUILESS_MAIN(TestNetwork)
+QTEST_GUILESS_MAIN(TstNetwork)
 #include "tst_network.moc"

@@ -119,7 +119,7 @@ QByteArray uploadRequest(const QByteArray &operation, const QByteArray &params, 
 
 } // namespace
 
-class TestSoap : public QObject
+class TstSoap : public QObject
 {
     Q_OBJECT
 
@@ -177,7 +177,7 @@ private:
     QTemporaryDir m_programFolder;
 };
 
-void TestSoap::initTestCase()
+void TstSoap::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     // These cases are a peer that ignores cookies: sessions go by address, and the accounts
@@ -192,12 +192,12 @@ void TestSoap::initTestCase()
     QVERIFY(m_service.addUser("chefe", "senha-chefe", 3));
 }
 
-void TestSoap::cleanupTestCase()
+void TstSoap::cleanupTestCase()
 {
     QCOMPARE(m_service.stop(), 0);
 }
 
-QString TestSoap::registerAndActivate(const QString &nif, const QString &tipo)
+QString TstSoap::registerAndActivate(const QString &nif, const QString &tipo)
 {
     const SoapClient c = client();
     const QString r = GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade " + nif, "geral@exemplo.pt",
@@ -211,7 +211,7 @@ QString TestSoap::registerAndActivate(const QString &nif, const QString &tipo)
     return fresh;
 }
 
-void TestSoap::openAndSend(const QString &nif, const QStringList &statements)
+void TstSoap::openAndSend(const QString &nif, const QStringList &statements)
 {
     const SoapClient c = client();
     QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
@@ -219,7 +219,7 @@ void TestSoap::openAndSend(const QString &nif, const QStringList &statements)
         QCOMPARE(c.InserirTabela(st), QString());
 }
 
-void TestSoap::road_data()
+void TstSoap::road_data()
 {
     QTest::addColumn<QString>("nif");
     QTest::addColumn<QString>("tipo");
@@ -231,7 +231,7 @@ void TestSoap::road_data()
                             << "N";
 }
 
-void TestSoap::road()
+void TstSoap::road()
 {
     QFETCH(QString, nif);
     QFETCH(QString, tipo);
@@ -333,7 +333,7 @@ void TestSoap::road()
              "Entidade " + nif);
 }
 
-void TestSoap::copiesAreNumberedNewestFirst()
+void TstSoap::copiesAreNumberedNewestFirst()
 {
     const QString nif = "502000001";
     QVERIFY(!registerAndActivate(nif, "E").isEmpty());
@@ -359,7 +359,7 @@ void TestSoap::copiesAreNumberedNewestFirst()
     QCOMPARE(fields(c.LeTabela(nif, "Entidades", -1, 0))["designacao"], "Entidade " + nif);
 }
 
-void TestSoap::entityListInOrder()
+void TstSoap::entityListInOrder()
 {
     const SoapClient c = client();
     for (const char *nif : {"509000003", "509000001", "509000002"}) {
@@ -381,7 +381,7 @@ void TestSoap::entityListInOrder()
     QCOMPARE(seen, QStringList({"509000001", "509000002", "509000003"}));
 }
 
-void TestSoap::statements_data()
+void TstSoap::statements_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
@@ -404,7 +404,7 @@ void TestSoap::statements_data()
     QTest::newRow("another NIF") << cae("599999999", 1) << false;
 }
 
-void TestSoap::statements()
+void TstSoap::statements()
 {
     QFETCH(QString, text);
     QFETCH(bool, accepted);
@@ -427,7 +427,7 @@ void TestSoap::statements()
               "insert into dbo.entidadescae_tmp (nif,cae,descricao,id) values('" + nif + "','90003','x',3)"});
 }
 
-void TestSoap::pathTraversalRefused()
+void TstSoap::pathTraversalRefused()
 {
     const QString nif = "504000001";
     QVERIFY(!registerAndActivate(nif, "S").isEmpty());
@@ -442,7 +442,7 @@ void TestSoap::pathTraversalRefused()
     QVERIFY(!QFileInfo::exists(m_service.dataDir() + "/x.pdf"));
 }
 
-void TestSoap::concurrentSubmissions()
+void TstSoap::concurrentSubmissions()
 {
     constexpr int kClients = 8;
     QStringList pwds;
@@ -488,7 +488,7 @@ void TestSoap::concurrentSubmissions()
     }
 }
 
-void TestSoap::limitsAndFaults()
+void TstSoap::limitsAndFaults()
 {
     const int port = m_service.port();
     const QByteArray soap12 = "application/soap+xml; charset=utf-8";
@@ -521,7 +521,7 @@ void TestSoap::limitsAndFaults()
     QVERIFY(GetIOrvelaData()->VerificaUser("ninguem").isEmpty());
 }
 
-void TestSoap::restartKeepsDataAndStopsCleanly()
+void TstSoap::restartKeepsDataAndStopsCleanly()
 {
     const QString nif = "506000001";
     const QString pwd = registerAndActivate(nif, "N");
@@ -549,8 +549,8 @@ void TestSoap::restartKeepsDataAndStopsCleanly()
     QVERIFY(!log.contains("Antes do rein"));
 }
 
-std::vector<std::unique_ptr<QTcpSocket>> TestSoap::openConnections(int count, const QString &from,
-                                                                   const QByteArray &send) const
+std::vector<std::unique_ptr<QTcpSocket>> TstSoap::openConnections(int count, const QString &from,
+                                                                  const QByteArray &send) const
 {
     std::vector<std::unique_ptr<QTcpSocket>> list;
     for (int i = 0; i < count; ++i) {
@@ -567,7 +567,7 @@ std::vector<std::unique_ptr<QTcpSocket>> TestSoap::openConnections(int count, co
     return list;
 }
 
-void TestSoap::hostileMessages_data()
+void TstSoap::hostileMessages_data()
 {
     QTest::addColumn<QByteArray>("operation");
     QTest::addColumn<QByteArray>("params");
@@ -617,7 +617,7 @@ void TestSoap::hostileMessages_data()
                                                   << "<e:Header>" + deep + shallow + "</e:Header>" << levels;
 }
 
-void TestSoap::hostileMessages()
+void TstSoap::hostileMessages()
 {
     QFETCH(QByteArray, operation);
     QFETCH(QByteArray, params);
@@ -638,7 +638,7 @@ void TestSoap::hostileMessages()
     QCOMPARE(fields(c.LeTabela(nif, "EntidadesCAE", 1, 0))["cae"], QString("90001"));
 }
 
-void TestSoap::hostileUploadNames_data()
+void TstSoap::hostileUploadNames_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("nif");
@@ -654,7 +654,7 @@ void TestSoap::hostileUploadNames_data()
                                      << false;
 }
 
-void TestSoap::hostileUploadNames()
+void TstSoap::hostileUploadNames()
 {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, nif);
@@ -686,7 +686,7 @@ void TestSoap::hostileUploadNames()
     QCOMPARE(files(), before + (stored ? 1 : 0));
 }
 
-void TestSoap::httpLeniencies_data()
+void TstSoap::httpLeniencies_data()
 {
     QTest::addColumn<QByteArray>("lengthHeaders");
     QTest::addColumn<bool>("chunkedBody");
@@ -705,7 +705,7 @@ void TestSoap::httpLeniencies_data()
                                         << false << QByteArray("400");
 }
 
-void TestSoap::httpLeniencies()
+void TstSoap::httpLeniencies()
 {
     QFETCH(QByteArray, lengthHeaders);
     QFETCH(bool, chunkedBody);
@@ -720,7 +720,7 @@ void TestSoap::httpLeniencies()
     QVERIFY2(r.first.contains(" " + status + " "), r.first);
 }
 
-void TestSoap::unterminatedMimeRefusedAtOnce()
+void TstSoap::unterminatedMimeRefusedAtOnce()
 {
     // The whole body is there, by its length, but the closing boundary never comes: the
     // answer must not wait for more (the exchange gives up after five seconds).
@@ -732,7 +732,7 @@ void TestSoap::unterminatedMimeRefusedAtOnce()
     QVERIFY2(replyText(r.second).contains("MIME"), qPrintable(replyText(r.second)));
 }
 
-void TestSoap::slowClientsHoldNoWorker()
+void TstSoap::slowClientsHoldNoWorker()
 {
     // Six times as many slow peers as workers: silent ones, and ones whose body trickles.
     auto idle = openConnections(24, "127.0.0.3");
@@ -757,7 +757,7 @@ void TestSoap::slowClientsHoldNoWorker()
             QVERIFY(s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(20000));
 }
 
-void TestSoap::connectionsBoundedPerAddress()
+void TstSoap::connectionsBoundedPerAddress()
 {
     constexpr int kPerAddress = 64, kTried = 70;
     auto many = openConnections(kTried, "127.0.0.5");
@@ -787,7 +787,7 @@ void TestSoap::connectionsBoundedPerAddress()
     QVERIFY2(r.first.contains("200"), r.first);
 }
 
-QString TestSoap::victim()
+QString TstSoap::victim()
 {
     const QString nif = "508000001";
     if (m_victimPassword.isEmpty()) {
@@ -798,7 +798,7 @@ QString TestSoap::victim()
     return m_victimPassword.isEmpty() ? QString() : nif;
 }
 
-void TestSoap::sessionsAcrossAddresses_data()
+void TstSoap::sessionsAcrossAddresses_data()
 {
     QTest::addColumn<QByteArray>("request");
     const QByteArray n = "508000001";
@@ -834,7 +834,7 @@ void TestSoap::sessionsAcrossAddresses_data()
             file + "</fs:DownloadFile></s:Body></s:Envelope>");
 }
 
-void TestSoap::sessionsAcrossAddresses()
+void TstSoap::sessionsAcrossAddresses()
 {
     QFETCH(QByteArray, request);
     const QString nif = victim();
@@ -849,7 +849,7 @@ void TestSoap::sessionsAcrossAddresses()
     QCOMPARE(fields(c.LeTabela(nif, "Submissao", -1, 0))["utilizador"], nif);
 }
 
-void TestSoap::sessionFollowsTheLogIn()
+void TstSoap::sessionFollowsTheLogIn()
 {
     const QString nif = victim();
     QVERIFY(!nif.isEmpty());
@@ -881,7 +881,7 @@ void TestSoap::sessionFollowsTheLogIn()
     QVERIFY(call("LeEntidadeSeq", "<NIF></NIF>").contains("sessão iniciada"));
 }
 
-void TestSoap::dataFolderIsOwnerOnly()
+void TstSoap::dataFolderIsOwnerOnly()
 {
     // The fixture made the folder with this process's umask; the service narrowed it.
     QDirIterator it(m_service.dataDir(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
@@ -903,7 +903,7 @@ void TestSoap::dataFolderIsOwnerOnly()
         QVERIFY2(seen.contains(kind), kind);
 }
 
-void TestSoap::ipv6Loopback()
+void TstSoap::ipv6Loopback()
 {
     if (QTcpSocket probe; probe.bind(QHostAddress::LocalHostIPv6) == false) QSKIP("no IPv6 loopback here");
     QTemporaryDir dir;
@@ -952,7 +952,7 @@ void TestSoap::ipv6Loopback()
     QVERIFY(service.waitForFinished(5000));
 }
 
-void TestSoap::stopsWithinTwoSecondsWhateverPeersDo()
+void TstSoap::stopsWithinTwoSecondsWhateverPeersDo()
 {
     auto idle = openConnections(20, "127.0.0.6");
     auto trickling = openConnections(10, "127.0.0.7",
@@ -971,7 +971,7 @@ void TestSoap::stopsWithinTwoSecondsWhateverPeersDo()
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
 }
 
-void TestSoap::mailThroughSmtpOrOutbox_data()
+void TstSoap::mailThroughSmtpOrOutbox_data()
 {
     QTest::addColumn<bool>("up");
     QTest::addColumn<QString>("nif");
@@ -979,7 +979,7 @@ void TestSoap::mailThroughSmtpOrOutbox_data()
     QTest::newRow("SMTP server down") << false << "510000002";
 }
 
-void TestSoap::mailThroughSmtpOrOutbox()
+void TstSoap::mailThroughSmtpOrOutbox()
 {
     QFETCH(bool, up);
     QFETCH(QString, nif);
@@ -1030,5 +1030,5 @@ void TestSoap::mailThroughSmtpOrOutbox()
     QVERIFY(!m_service.log().contains(temp));
 }
 
-QTEST_GUILESS_MAIN(TestSoap)
+QTEST_GUILESS_MAIN(TstSoap)
 #include "tst_soap.moc"
