@@ -2,6 +2,7 @@
 // /64 through a trusted front server, guesses counted when they start, an account's owner
 // not held back by others' failures, a blocked attempt told to wait, and guesses at one
 // account from ever new addresses paced.
+#include "Passwords.h"
 #include "ServiceFixture.h"
 #include "WireClient.h"
 

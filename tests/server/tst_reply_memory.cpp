@@ -6,6 +6,7 @@
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
 #include "ReplyFields.h"
+#include "Passwords.h"
 #include "ServiceFixture.h"
 #include "WireClient.h"
 

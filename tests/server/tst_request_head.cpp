@@ -1,6 +1,7 @@
 // What a request may look like over the wire: the request line (three tokens, nothing else),
 // heads over the cap however they arrive, no content coding, and envelopes whose cost per
 // byte is bounded.
+#include "Passwords.h"
 #include "ServiceFixture.h"
 #include "WireClient.h"
 

@@ -3,6 +3,7 @@
 // them all.
 #include "Endpoints.h"
 #include "IOrvelaData1.h"
+#include "Passwords.h"
 #include "ServiceFixture.h"
 #include "SessionCookie.h"
 #include "SessionEnd.h"
