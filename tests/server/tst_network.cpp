@@ -250,7 +250,7 @@ void TstNetwork::repliesLeaveTheWorkers()
         post("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><fs:DownloadFile "
              "xmlns:fs=\"urn:OrvelaIntf-IOrvela\"><afilename>grande.pdf</afilename><NIF>" +
                  nif.toUtf8() + "</NIF><Tipo>T001</Tipo></fs:DownloadFile></s:Body></s:Envelope>",
-             {}, "1.1", kFilePath, "text/xml; charset=utf-8");
+             {}, kFilePath, "text/xml; charset=utf-8");
 
     // Nine downloads that are never read, as many as the workers and one more. A worker logs
     // its request once it has handed the reply on.
