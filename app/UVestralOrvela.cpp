@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "Endpoints.h"
 #include "Escala.h"
+#include "EstadoValidacao.h"
 #include "FimEdicao.h"
 #include "LeituraConfiguracao.h"
 #include "Logotipos.h"

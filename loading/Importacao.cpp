@@ -17,7 +17,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QDomElement>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,18 +29,6 @@ namespace {
 
 constexpr int kMaximoBarraImportacao = 29;
 const QString kErroDocumentos = QStringLiteral("Ocorreu um erro ao submeter: ");
-
-// One reply read into its elements (names in lower case); nothing for the empty reply.
-Linha linhaDe(ReplyDocument &documento, const QString &resposta)
-{
-    if (resposta.isEmpty()) return std::nullopt;
-    documento.LoadFromXML(resposta);
-    QMap<QString, QString> elementos;
-    for (QDomElement e = documento.DocumentElement().firstChildElement(); !e.isNull();
-         e = e.nextSiblingElement())
-        elementos.insert(e.tagName().toLower(), e.text());
-    return elementos;
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 //     GetIOrvela()->DownloadFile(name, nif, "T001").SaveToFile(target);
 #pragma once
 
+#include "OperationList.h"
 #include "ServiceError.h"
 #include "SoapTransport.h"
 
@@ -50,13 +51,7 @@ public:
 
     SoapTransport &transport() const { return *m_transport; }
 
-    bool UploadFile(const QString &afilename, const QString &NIF, const QString &Tipo,
-                    const SoapAttachment &afile);
-    bool UploadFileCopia(const QString &afilename, const QString &NIF, const QString &Tipo, int Copia,
-                         const SoapAttachment &afile);
-    SoapAttachment DownloadFile(const QString &afilename, const QString &NIF, const QString &Tipo);
-    SoapAttachment DownloadFileCopia(const QString &afilename, const QString &NIF, const QString &Tipo,
-                                     int Copia);
+    ORVELA_FILE_OPERATIONS(ORVELA_DECLARE_OPERATION, SoapAttachment)
 
 private:
     template <typename Call> void invoke(Call &&call);

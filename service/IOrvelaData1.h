@@ -7,6 +7,7 @@
 // throws ServiceError with the transport error or the service's fault string.
 #pragma once
 
+#include "OperationList.h"
 #include "ServiceError.h"
 #include "SoapTransport.h"
 
@@ -23,41 +24,9 @@ public:
 
     // Generic operations of the data-provider protocol: part of the interface,
     // never called by the client. Variant values travel as text.
-    QString AS_ApplyUpdates(const QString &ProviderName, const QString &Delta, int MaxErrors,
-                            QString &OwnerData, int &ErrorCount);
-    QString AS_GetRecords(const QString &ProviderName, int Count, int Options, const QString &CommandText,
-                          QString &Params, QString &OwnerData, int &RecsOut);
-    QString AS_DataRequest(const QString &ProviderName, const QString &Data);
-    QString AS_GetProviderNames();
-    QString AS_GetParams(const QString &ProviderName, QString &OwnerData);
-    QString AS_RowRequest(const QString &ProviderName, const QString &Row, int RequestType,
-                          QString &OwnerData);
-    void AS_Execute(const QString &ProviderName, const QString &CommandText, QString &Params,
-                    QString &OwnerData);
+    ORVELA_PROVIDER_OPERATIONS(ORVELA_DECLARE_OPERATION)
 
-    QString InserirEntidadeNova(const QString &NIF, const QString &Designacao, const QString &Email,
-                                const QString &Telefone, const QString &Tipo, const QString &TipoEmprAssoc);
-    QString InserirTabela(const QString &Texto);
-    QString LeDocumentosCopia(const QString &NIF, const QString &id, int Contador, int Copia);
-    QString LeDocumentos(const QString &NIF, const QString &id, int Contador);
-    QString LeTabela(const QString &NIF, const QString &Tabela, int id, int Copia);
-    QString InicioSubmissao(const QString &NIF, const QString &Versao);
-    QString Submeter(const QString &Utilizador, const QString &NIF);
-    QString InicioCopia(const QString &NIF, const QString &Versao);
-    QString InserirConfiguracoes(const QString &Mail_Notificacao, const QString &Tipo_Ficheiros,
-                                 const QString &Ultima_Versao, const QString &Versao_Para_Submissao,
-                                 const QString &smtp_host, const QString &smtp_noreply_address,
-                                 const QString &smtp_username, const QString &smtp_password,
-                                 int Tamanho_Maximo_Ficheiros_MB, int Numero_Max_Anexos, int smtp_port);
-    QString leConfiguracoes();
-    QString LeEntidadeSeq(const QString &NIF);
-    QString login(const QString &Utilizador, const QString &password);
-    QString VerificaUser(const QString &Utilizador);
-    QString Alteralogin(const QString &Utilizador, const QString &password, const QString &NovaPassord);
-    bool EnviamailPwd(const QString &NIF, const QString &Email);
-    QString Crialogin(const QString &NIF, const QString &Utilizador, const QString &password, int Tipo);
-    QString QryDados(const QString &Qry, int TpQry);
-    QString CpBD(int Tp);
+    ORVELA_DATA_OPERATIONS(ORVELA_DECLARE_OPERATION)
 
 private:
     // Returns the reply's Set-Cookie values.

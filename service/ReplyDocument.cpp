@@ -63,3 +63,14 @@ QString ReplyDocument::value(const QString &name)
 {
     return node(name).text();
 }
+
+std::optional<QMap<QString, QString>> linhaDe(ReplyDocument &documento, const QString &resposta)
+{
+    if (resposta.isEmpty()) return std::nullopt;
+    documento.LoadFromXML(resposta);
+    QMap<QString, QString> elementos;
+    for (QDomElement e = documento.DocumentElement().firstChildElement(); !e.isNull();
+         e = e.nextSiblingElement())
+        elementos.insert(e.tagName().toLower(), e.text());
+    return elementos;
+}

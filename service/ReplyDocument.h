@@ -12,7 +12,9 @@
 #include "ServiceError.h"
 
 #include <QDomDocument>
+#include <QMap>
 #include <QString>
+#include <optional>
 
 class ReplyDocument
 {
@@ -36,3 +38,8 @@ public:
 private:
     QDomDocument m_document;
 };
+
+// A row as the import and the restore read it: the children of the reply's document element,
+// each by its name in lower case; nothing for the empty reply. Loads the reply into `documento`
+// (text that is not well-formed XML throws ReplyParseError).
+std::optional<QMap<QString, QString>> linhaDe(ReplyDocument &documento, const QString &resposta);

@@ -4,10 +4,10 @@
 
 #include "DataSet.h"
 #include "Dialogs.h"
+#include "EstadoValidacao.h"
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
 #include "Instrucoes.h"
-#include "Niveis.h"
 #include "OperacaoLonga.h"
 #include "Recuperacao.h"
 #include "UVestralOrvela.h"

@@ -3,8 +3,8 @@
 
 #include "Cores.h"
 #include "DataSet.h"
+#include "EstadoValidacao.h"
 #include "FieldValidators.h"
-#include "Niveis.h"
 #include "UVestralOrvela.h"
 #include "Widgets.h"
 

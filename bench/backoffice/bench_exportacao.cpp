@@ -10,6 +10,7 @@
 #include "ContasTeste.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "EstadoValidacao.h"
 #include "ExportacaoJanela.h"
 #include "FormularioTeste.h"
 #include "IOrvelaData1.h"

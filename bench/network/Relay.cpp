@@ -1,4 +1,5 @@
 #include "Relay.h"
+#include "Loopback.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -52,17 +53,9 @@ void nonBlocking(int fd)
 Relay::Relay(int targetPort, std::chrono::microseconds roundTrip)
     : m_target(targetPort), m_roundTrip(roundTrip)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::listen(m_listener, 64);
-    socklen_t len = sizeof addr;
-    ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
+    const loopback::Listener l = loopback::listen(64);
+    m_listener = l.fd;
+    m_port = l.port;
     nonBlocking(m_listener);
     m_thread = std::thread([this] { run(); });
 }

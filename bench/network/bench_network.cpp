@@ -10,6 +10,7 @@
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "EstadoValidacao.h"
 #include "FormularioTeste.h"
 #include "NginxFront.h"
 #include "Niveis.h"

@@ -2,10 +2,10 @@
 // benchmarks' own raw client, so that what is measured is the service, not a client library.
 #pragma once
 
+#include "Loopback.h"
+
 #include <QByteArray>
 #include <QRegularExpression>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,21 +34,8 @@ public:
     bool open()
     {
         close();
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_receiveBuffer > 0)
-            setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &m_receiveBuffer, sizeof m_receiveBuffer);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, m_from.constData(), &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(quint16(m_port));
-        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-            ::connect(m_fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
-            close();
-            return false;
-        }
+        m_fd = loopback::connectFrom(m_port, m_from.constData(), m_receiveBuffer);
+        if (m_fd < 0) return false;
         ++m_connections;
         return true;
     }

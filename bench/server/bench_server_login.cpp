@@ -5,6 +5,7 @@
 //    from its own address (127.0.3.x), against the same call with nobody guessing, medians.
 // The guessers are in back-off after their first failures: what they still cost is what the
 // measured client feels.
+#include "Loopback.h"
 #include "OrvelaService.h"
 #include "Passwords.h"
 #include "ServiceFixture.h"
@@ -43,21 +44,14 @@ std::string call(int port, const char *from, const std::string &op, const std::s
     const std::string request = "POST /orvela/Orvela.dll/soap/IOrvelaData HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                 "Content-Type: application/soap+xml; charset=utf-8\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{}, remote{};
-    local.sin_family = remote.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-    remote.sin_port = htons(quint16(port));
+    const int s = loopback::connectFrom(port, from);
     std::string reply;
-    if (bind(s, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0 &&
-        connect(s, reinterpret_cast<sockaddr *>(&remote), sizeof remote) == 0 &&
-        send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+    if (s >= 0 && send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
         char buf[8192];
         for (ssize_t n; (n = recv(s, buf, sizeof buf, 0)) > 0;)
             reply.append(buf, size_t(n));
     }
-    close(s);
+    if (s >= 0) close(s);
     return reply;
 }
 

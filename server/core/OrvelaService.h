@@ -5,6 +5,7 @@
 
 #include "Database.h"
 #include "FileStore.h"
+#include "OperationList.h"
 #include "Outbox.h"
 #include "SmtpSender.h"
 #include "Throttle.h"
@@ -83,38 +84,10 @@ public:
     QString outcome() const { return m_outcome; }
 
     // Data service
-    QString InserirEntidadeNova(const QString &NIF, const QString &Designacao, const QString &Email,
-                                const QString &Telefone, const QString &Tipo, const QString &TipoEmprAssoc);
-    QString InserirTabela(const QString &Texto);
-    QString LeDocumentosCopia(const QString &NIF, const QString &id, int Contador, int Copia);
-    QString LeDocumentos(const QString &NIF, const QString &id, int Contador);
-    QString LeTabela(const QString &NIF, const QString &Tabela, int id, int Copia);
-    QString InicioSubmissao(const QString &NIF, const QString &Versao);
-    QString Submeter(const QString &Utilizador, const QString &NIF);
-    QString InicioCopia(const QString &NIF, const QString &Versao);
-    QString InserirConfiguracoes(const QString &Mail_Notificacao, const QString &Tipo_Ficheiros,
-                                 const QString &Ultima_Versao, const QString &Versao_Para_Submissao,
-                                 const QString &smtp_host, const QString &smtp_noreply_address,
-                                 const QString &smtp_username, const QString &smtp_password,
-                                 int Tamanho_Maximo_Ficheiros_MB, int Numero_Max_Anexos, int smtp_port);
-    QString leConfiguracoes();
-    QString LeEntidadeSeq(const QString &NIF);
-    QString login(const QString &Utilizador, const QString &password);
-    QString VerificaUser(const QString &Utilizador);
-    QString Alteralogin(const QString &Utilizador, const QString &password, const QString &NovaPassord);
-    bool EnviamailPwd(const QString &NIF, const QString &Email);
-    QString Crialogin(const QString &NIF, const QString &Utilizador, const QString &password, int Tipo);
-    QString QryDados(const QString &Qry, int TpQry);
-    QString CpBD(int Tp);
+    ORVELA_DATA_OPERATIONS(ORVELA_DECLARE_OPERATION)
 
     // File service
-    bool UploadFile(const QString &afilename, const QString &NIF, const QString &Tipo,
-                    const QByteArray &afile);
-    bool UploadFileCopia(const QString &afilename, const QString &NIF, const QString &Tipo, int Copia,
-                         const QByteArray &afile);
-    QByteArray DownloadFile(const QString &afilename, const QString &NIF, const QString &Tipo);
-    QByteArray DownloadFileCopia(const QString &afilename, const QString &NIF, const QString &Tipo,
-                                 int Copia);
+    ORVELA_FILE_OPERATIONS(ORVELA_DECLARE_OPERATION, QByteArray)
 
     // Log-out: ends the session of the request's cookie (and that account's log-in from the
     // caller's address); without a cookie, the log-ins from the caller's address.
@@ -123,7 +96,6 @@ public:
     // Command line: a back-office (2) or administrator (3) account from a plain password.
     QString addUser(const QString &name, const QString &plainPassword, int type);
 
-    static int compareVersions(const QString &a, const QString &b);
     static QString backupFileName() { return "_DfOrvelaDB_.cfg"; }
     // The entity that follows a key, for LeEntidadeSeq: one step down the NIF's index, so a
     // list of n entities costs n steps and not n scans.

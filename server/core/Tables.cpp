@@ -3,6 +3,7 @@
 #include "ReplyDocument.h"
 #include "ServiceInternals.h"
 #include "StatementParser.h"
+#include "Versoes.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -154,7 +155,7 @@ QString OrvelaService::checkOpening(const QString &nif, const QString &versao)
     auto cfg = m_db.prepare("SELECT Versao_Para_Submissao FROM Configuracoes WHERE Id = 1");
     if (cfg.step()) {
         const QString minimum = cfg.text(0).trimmed();
-        if (!minimum.isEmpty() && compareVersions(versao, minimum) < 0)
+        if (!minimum.isEmpty() && comparaVersoes(versao, minimum) < 0)
             return QString("A versão %1 do programa já não permite submeter. Atualize para a versão %2 ou "
                            "posterior.")
                 .arg(versao.trimmed(), minimum);

@@ -125,6 +125,17 @@ void attach(struct soap *soap, const QByteArray &bytes, OrvelaFile::fs__Attachme
 
 } // namespace
 
+// Every operation of the list has its method in the generated skeletons: a name that the
+// interface headers lost or misspell fails here.
+#define ORVELA_HAS_DATA_SKELETON(result, name, parameters)                                                   \
+    static_assert(sizeof(&OrvelaData::IOrvelaDataService::name) > 0);
+#define ORVELA_HAS_FILE_SKELETON(result, name, parameters)                                                   \
+    static_assert(sizeof(&OrvelaFile::IOrvelaService::name) > 0);
+ORVELA_DATA_OPERATIONS(ORVELA_HAS_DATA_SKELETON)
+ORVELA_FILE_OPERATIONS(ORVELA_HAS_FILE_SKELETON, QByteArray)
+#undef ORVELA_HAS_DATA_SKELETON
+#undef ORVELA_HAS_FILE_SKELETON
+
 namespace OrvelaData {
 
 int IOrvelaDataService::AS_USCOREApplyUpdates(const std::string &, const std::string &, int,

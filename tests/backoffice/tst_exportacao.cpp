@@ -6,6 +6,7 @@
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "EstadoValidacao.h"
 #include "ExportacaoComando.h"
 #include "ExportacaoJanela.h"
 #include "FormularioTeste.h"
@@ -136,7 +137,7 @@ std::unique_ptr<TFVestralOrvela> TstExportacao::submete(const QString &nif, Tipo
     w->ENIF->setText(nif);
     w->vPermiteSubmissao = EstadoValidacao::SemErros;
     if (m_enviados.contains(nif)) Dialogs::setNextAnswer(Dialogs::Answer::Yes); // replace the submission
-    Dialogs::setNextAnswer(Dialogs::Answer::No); // no server copy, no file
+    Dialogs::setNextAnswer(Dialogs::Answer::No);                                // no server copy, no file
     w->LInfo->clear();
     w->Submeter();
     if (w->LInfo->text().isEmpty()) return nullptr;

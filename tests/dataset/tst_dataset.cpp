@@ -3,7 +3,7 @@
 
 #include "DataSetChecks.h"
 
-class TestDataSet : public QObject
+class TstDataSet : public QObject
 {
     Q_OBJECT
 private slots:
@@ -29,17 +29,17 @@ private slots:
     void indexKeepsOrderOnAppendAndPost();
 };
 
-void TestDataSet::initTestCase()
+void TstDataSet::initTestCase()
 {
     startSuite();
 }
 
-void TestDataSet::init()
+void TstDataSet::init()
 {
     startTest();
 }
 
-void TestDataSet::transitions_data()
+void TstDataSet::transitions_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("script");
@@ -134,7 +134,7 @@ void TestDataSet::transitions_data()
                                                << "A,B" << 0 << S::Browse;
 }
 
-void TestDataSet::transitions()
+void TstDataSet::transitions()
 {
     QFETCH(QString, start);
     QFETCH(QString, script);
@@ -154,7 +154,7 @@ void TestDataSet::transitions()
     QCOMPARE(ds.isEmpty(), ds.recordCount() == 0);
 }
 
-void TestDataSet::eofWalk()
+void TstDataSet::eofWalk()
 {
     DataSet ds("t");
     defineShareholders(ds);
@@ -170,7 +170,7 @@ void TestDataSet::eofWalk()
     QVERIFY(!ds.eof());
 }
 
-void TestDataSet::refusedPostKeepsRow_data()
+void TstDataSet::refusedPostKeepsRow_data()
 {
     QTest::addColumn<bool>("inserting");
     QTest::addColumn<QString>("field");
@@ -197,7 +197,7 @@ void TestDataSet::refusedPostKeepsRow_data()
     }
 }
 
-void TestDataSet::refusedPostKeepsRow()
+void TstDataSet::refusedPostKeepsRow()
 {
     QFETCH(bool, inserting);
     QFETCH(QString, field);
@@ -235,7 +235,7 @@ void TestDataSet::refusedPostKeepsRow()
     QCOMPARE(ds.recordCount(), count);
 }
 
-void TestDataSet::refusedMoveKeepsRow()
+void TstDataSet::refusedMoveKeepsRow()
 {
     DataSet ds("t");
     defineShareholders(ds);
@@ -256,7 +256,7 @@ void TestDataSet::refusedMoveKeepsRow()
     QVERIFY(ds.fieldValue("Participacao").isNull());
 }
 
-void TestDataSet::valueConversion_data()
+void TstDataSet::valueConversion_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("value");
@@ -277,7 +277,7 @@ void TestDataSet::valueConversion_data()
     QTest::newRow("small int overflow") << "Id" << QVariant(32768) << QVariant() << true;
 }
 
-void TestDataSet::valueConversion()
+void TstDataSet::valueConversion()
 {
     QFETCH(QString, field);
     QFETCH(QVariant, value);
@@ -299,7 +299,7 @@ void TestDataSet::valueConversion()
     QCOMPARE(ds.fieldValue(field).isNull(), stored.isNull());
 }
 
-void TestDataSet::numberTextUnderPortugueseLocale_data()
+void TstDataSet::numberTextUnderPortugueseLocale_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("stored");
@@ -309,7 +309,7 @@ void TestDataSet::numberTextUnderPortugueseLocale_data()
     QTest::newRow("plain integer") << "40" << 40.0;
 }
 
-void TestDataSet::numberTextUnderPortugueseLocale()
+void TstDataSet::numberTextUnderPortugueseLocale()
 {
     QFETCH(QString, text);
     QFETCH(double, stored);
@@ -321,7 +321,7 @@ void TestDataSet::numberTextUnderPortugueseLocale()
     QCOMPARE(ds.value(0, "Valor").toDouble(), stored);
 }
 
-void TestDataSet::appendRowLoadsAsStored()
+void TstDataSet::appendRowLoadsAsStored()
 {
     DataSet ds("CLSEntidades");
     ds.addField({.name = "NIF", .type = FieldType::String, .size = 9});
@@ -338,7 +338,7 @@ void TestDataSet::appendRowLoadsAsStored()
     QCOMPARE(ds.state(), DataSet::State::Browse);
 }
 
-void TestDataSet::appendRowsInOneChange()
+void TstDataSet::appendRowsInOneChange()
 {
     DataSet ds("CLSEntidades");
     ds.addField({.name = "NIF", .type = FieldType::String, .size = 9});
@@ -366,7 +366,7 @@ void TestDataSet::appendRowsInOneChange()
     QCOMPARE(reset.size(), 1);
 }
 
-void TestDataSet::lookupFollowsSourceTable()
+void TstDataSet::lookupFollowsSourceTable()
 {
     DataSet cae("DSCAE");
     defineCodes(cae);
@@ -423,7 +423,7 @@ void TestDataSet::lookupFollowsSourceTable()
     QCOMPARE(cae.lookup("Codigo", "12345", "Nome").toString(), QStringLiteral("um"));
 }
 
-void TestDataSet::lookupSourceDestroyed()
+void TstDataSet::lookupSourceDestroyed()
 {
     auto *cae = new DataSet("DSCAE");
     defineCodes(*cae);
@@ -437,7 +437,7 @@ void TestDataSet::lookupSourceDestroyed()
     QVERIFY(!ds.fields().at(2).lookupDataSet);
 }
 
-void TestDataSet::filterAndIndex_data()
+void TstDataSet::filterAndIndex_data()
 {
     QTest::addColumn<QString>("filter"); // "", "SA", "SS", "SA+SS"
     QTest::addColumn<bool>("indexed");
@@ -451,7 +451,7 @@ void TestDataSet::filterAndIndex_data()
     QTest::newRow("never submitted, stored order") << "SS" << false << "400000004,200000002";
 }
 
-void TestDataSet::filterAndIndex()
+void TstDataSet::filterAndIndex()
 {
     QFETCH(QString, filter);
     QFETCH(bool, indexed);
@@ -481,7 +481,7 @@ void TestDataSet::filterAndIndex()
     QCOMPARE(ds.recordCount(), 4);
 }
 
-void TestDataSet::indexKeepsOrderOnAppendAndPost()
+void TstDataSet::indexKeepsOrderOnAppendAndPost()
 {
     DataSet ds("t");
     defineShareholders(ds);
@@ -510,5 +510,5 @@ void TestDataSet::indexKeepsOrderOnAppendAndPost()
     QCOMPARE(names(ds), "M,Z,X,N"); // stored order: Z was inserted before the first C
 }
 
-QTEST_MAIN(TestDataSet)
+QTEST_MAIN(TstDataSet)
 #include "tst_dataset.moc"

@@ -2,7 +2,7 @@
 
 #include "DataSetChecks.h"
 
-class TestDataSetFile : public QObject
+class TstDataSetFile : public QObject
 {
     Q_OBJECT
 private slots:
@@ -17,17 +17,17 @@ private slots:
     void loadRefusesRowsTheFileCannotHold();
 };
 
-void TestDataSetFile::initTestCase()
+void TstDataSetFile::initTestCase()
 {
     startSuite();
 }
 
-void TestDataSetFile::init()
+void TstDataSetFile::init()
 {
     startTest();
 }
 
-void TestDataSetFile::saveLoadRoundTrip()
+void TstDataSetFile::saveLoadRoundTrip()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("DSEntidadesCAE.dat");
@@ -101,7 +101,7 @@ void TestDataSetFile::saveLoadRoundTrip()
     QVERIFY(bare.value(0, "Descricao").isNull());
 }
 
-void TestDataSetFile::saveWritesPostedValuesOnly()
+void TstDataSetFile::saveWritesPostedValuesOnly()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("s.dat");
@@ -120,7 +120,7 @@ void TestDataSetFile::saveWritesPostedValuesOnly()
     QCOMPARE(names(back), "editado,B"); // posted by the append; the new row is left out
 }
 
-void TestDataSetFile::loadRefusesDamagedFiles_data()
+void TstDataSetFile::loadRefusesDamagedFiles_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::newRow("missing file") << "missing";
@@ -136,7 +136,7 @@ void TestDataSetFile::loadRefusesDamagedFiles_data()
     QTest::newRow("trailing byte") << "trailing";
 }
 
-void TestDataSetFile::loadRefusesDamagedFiles()
+void TstDataSetFile::loadRefusesDamagedFiles()
 {
     QFETCH(QString, damage);
     QTemporaryDir dir;
@@ -185,7 +185,7 @@ void TestDataSetFile::loadRefusesDamagedFiles()
 
 // A file whose rows hold nothing in it (look-up fields, or no fields at all) but claims many:
 // a few kilobytes must not become gigabytes of values and minutes of work.
-void TestDataSetFile::loadRefusesRowsTheFileCannotHold_data()
+void TstDataSetFile::loadRefusesRowsTheFileCannotHold_data()
 {
     QTest::addColumn<int>("lookups");
     QTest::addColumn<int>("stored");
@@ -197,7 +197,7 @@ void TestDataSetFile::loadRefusesRowsTheFileCannotHold_data()
     QTest::newRow("a look-up beside a stored field, rows") << 1 << 1 << 3u << true;
 }
 
-void TestDataSetFile::loadRefusesRowsTheFileCannotHold()
+void TstDataSetFile::loadRefusesRowsTheFileCannotHold()
 {
     QFETCH(int, lookups);
     QFETCH(int, stored);
@@ -242,5 +242,5 @@ void TestDataSetFile::loadRefusesRowsTheFileCannotHold()
 
 // --- model and grid ------------------------------------------------------------------------
 
-QTEST_MAIN(TestDataSetFile)
+QTEST_MAIN(TstDataSetFile)
 #include "tst_dataset_file.moc"

@@ -3,7 +3,7 @@
 
 #include "DataSetChecks.h"
 
-class TestDataSetModel : public QObject
+class TstDataSetModel : public QObject
 {
     Q_OBJECT
 private slots:
@@ -21,17 +21,17 @@ private slots:
     void gridEditors();
 };
 
-void TestDataSetModel::initTestCase()
+void TstDataSetModel::initTestCase()
 {
     startSuite();
 }
 
-void TestDataSetModel::init()
+void TstDataSetModel::init()
 {
     startTest();
 }
 
-void TestDataSetModel::modelColumnsAndHeaders()
+void TstDataSetModel::modelColumnsAndHeaders()
 {
     DataSet ds("DSEntidadesEstruturaSociataria");
     defineShareholders(ds);
@@ -66,7 +66,7 @@ void TestDataSetModel::modelColumnsAndHeaders()
     QCOMPARE(codeModel.columnCount(), 3);
 }
 
-void TestDataSetModel::modelDisplayAndFlags()
+void TstDataSetModel::modelDisplayAndFlags()
 {
     DataSet cae("DSCAE"), codes("DSEntidadesCAE");
     defineCodes(cae);
@@ -95,7 +95,7 @@ void TestDataSetModel::modelDisplayAndFlags()
     QCOMPARE(ds.state(), DataSet::State::Browse);
 }
 
-void TestDataSetModel::modelSetData()
+void TstDataSetModel::modelSetData()
 {
     DataSet ds("t");
     defineShareholders(ds);
@@ -128,7 +128,7 @@ void TestDataSetModel::modelSetData()
     QCOMPARE(Dialogs::shownTexts().size(), 2);
 }
 
-void TestDataSetModel::modelFollowsRowsAndLookups()
+void TstDataSetModel::modelFollowsRowsAndLookups()
 {
     DataSet cae("DSCAE"), codes("DSEntidadesCAE");
     defineCodes(cae);
@@ -172,7 +172,7 @@ void TestDataSetModel::modelFollowsRowsAndLookups()
     QCOMPARE(model.rowCount(), 0);
 }
 
-void TestDataSetModel::gridShowsInsertRow()
+void TstDataSetModel::gridShowsInsertRow()
 {
     DataSet ds("DSEntidadesEstruturaSociataria");
     defineShareholders(ds);
@@ -214,7 +214,7 @@ void TestDataSetModel::gridShowsInsertRow()
     QCOMPARE(view.columnWidth(1), 100);
 }
 
-void TestDataSetModel::gridRowChangePostsEdit()
+void TstDataSetModel::gridRowChangePostsEdit()
 {
     DataSet ds("t");
     defineShareholders(ds);
@@ -252,7 +252,7 @@ void TestDataSetModel::gridRowChangePostsEdit()
     QCOMPARE(names(ds), "Ana,Rui,Eva");
 }
 
-void TestDataSetModel::gridRefusedPostStaysOnRow()
+void TstDataSetModel::gridRefusedPostStaysOnRow()
 {
     DataSet ds("t");
     defineShareholders(ds);
@@ -282,7 +282,7 @@ void TestDataSetModel::gridRefusedPostStaysOnRow()
     QCOMPARE(ds.recordCount(), 3);
 }
 
-void TestDataSetModel::gridEditors_data()
+void TstDataSetModel::gridEditors_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("typed");
@@ -300,7 +300,7 @@ void TestDataSetModel::gridEditors_data()
                                    << "Participacao" << QVariant();
 }
 
-void TestDataSetModel::gridEditors()
+void TstDataSetModel::gridEditors()
 {
     QFETCH(int, column);
     QFETCH(QString, typed);
@@ -330,5 +330,5 @@ void TestDataSetModel::gridEditors()
     QCOMPARE(ds.fieldValue(field), stored);
 }
 
-QTEST_MAIN(TestDataSetModel)
+QTEST_MAIN(TstDataSetModel)
 #include "tst_dataset_model.moc"

@@ -26,7 +26,7 @@ public slots:
     void abre(const QUrl &url) { urls << url; }
 };
 
-class TestFormDocumentos : public QObject
+class TstFormDocumentos : public QObject
 {
     Q_OBJECT
 private slots:
@@ -56,7 +56,7 @@ private:
     std::unique_ptr<ProgramaTeste> m_programa;
 };
 
-std::unique_ptr<TFVestralOrvela> TestFormDocumentos::janela()
+std::unique_ptr<TFVestralOrvela> TstFormDocumentos::janela()
 {
     auto w = std::make_unique<TFVestralOrvela>();
     paraRelogio(*w);
@@ -66,7 +66,7 @@ std::unique_ptr<TFVestralOrvela> TestFormDocumentos::janela()
 }
 
 // A sparse file of the given size: no disk space is used for the large ones.
-QString TestFormDocumentos::ficheiro(const QString &nome, qint64 tamanho)
+QString TstFormDocumentos::ficheiro(const QString &nome, qint64 tamanho)
 {
     const QString path = m_dir.filePath(nome);
     QFile f(path);
@@ -74,29 +74,29 @@ QString TestFormDocumentos::ficheiro(const QString &nome, qint64 tamanho)
     return path;
 }
 
-QPushButton *TestFormDocumentos::botaoSeleciona(TFVestralOrvela &w, QListWidget *lista)
+QPushButton *TstFormDocumentos::botaoSeleciona(TFVestralOrvela &w, QListWidget *lista)
 {
     return w.findChild<QPushButton *>(QStringLiteral("BS") + lista->objectName().mid(7));
 }
 
-QPushButton *TestFormDocumentos::botaoRemove(TFVestralOrvela &w, QListWidget *lista)
+QPushButton *TstFormDocumentos::botaoRemove(TFVestralOrvela &w, QListWidget *lista)
 {
     return w.findChild<QPushButton *>(QStringLiteral("BR") + lista->objectName().mid(7));
 }
 
-void TestFormDocumentos::initTestCase()
+void TstFormDocumentos::initTestCase()
 {
     m_programa = std::make_unique<ProgramaTeste>();
     QVERIFY(m_dir.isValid());
     Dialogs::setScripted(true);
 }
 
-void TestFormDocumentos::init()
+void TstFormDocumentos::init()
 {
     Dialogs::clearScript();
 }
 
-void TestFormDocumentos::sizeLimit_data()
+void TstFormDocumentos::sizeLimit_data()
 {
     QTest::addColumn<QString>("lista");
     QTest::addColumn<qint64>("tamanho");
@@ -111,7 +111,7 @@ void TestFormDocumentos::sizeLimit_data()
 
 // At most 12 MiB: a refusal shows one message and adds nothing; the silent abort adds no
 // second message.
-void TestFormDocumentos::sizeLimit()
+void TstFormDocumentos::sizeLimit()
 {
     QFETCH(QString, lista);
     QFETCH(qint64, tamanho);
@@ -139,7 +139,7 @@ void TestFormDocumentos::sizeLimit()
 }
 
 // A list of one file that holds a file opens no dialog and says nothing.
-void TestFormDocumentos::fullLimitedListAsksNothing()
+void TstFormDocumentos::fullLimitedListAsksNothing()
 {
     auto w = janela();
     Dialogs::setNextFileName(QStringLiteral("/docs/primeiro.pdf"));
@@ -157,7 +157,7 @@ void TestFormDocumentos::fullLimitedListAsksNothing()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-void TestFormDocumentos::duplicates_data()
+void TstFormDocumentos::duplicates_data()
 {
     QTest::addColumn<QStringList>("caminhos");
     QTest::addColumn<QStringList>("lista");
@@ -172,7 +172,7 @@ void TestFormDocumentos::duplicates_data()
         << QStringList{"/cv/a.pdf", "/cv/a.pd"} << QStringList{"/cv/a.pdf", "/cv/a.pd"} << 0;
 }
 
-void TestFormDocumentos::duplicates()
+void TstFormDocumentos::duplicates()
 {
     QFETCH(QStringList, caminhos);
     QFETCH(QStringList, lista);
@@ -192,7 +192,7 @@ void TestFormDocumentos::duplicates()
         QStringList(QList<QString>(mensagens, QStringLiteral("Este ficheiro já se encontra na lista!"))));
 }
 
-void TestFormDocumentos::removal_data()
+void TstFormDocumentos::removal_data()
 {
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("selecionado"); // -1: none
@@ -206,7 +206,7 @@ void TestFormDocumentos::removal_data()
 }
 
 // The file on disk is not touched; the last remaining item becomes selected.
-void TestFormDocumentos::removal()
+void TstFormDocumentos::removal()
 {
     QFETCH(int, n);
     QFETCH(int, selecionado);
@@ -235,14 +235,14 @@ void TestFormDocumentos::removal()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-void TestFormDocumentos::fileSize()
+void TstFormDocumentos::fileSize()
 {
     QCOMPARE(TFVestralOrvela::FileSize(m_dir.filePath(QStringLiteral("nada"))), qint64(-1));
     QCOMPARE(TFVestralOrvela::FileSize(ficheiro(QStringLiteral("vazio"), 0)), qint64(0));
     QCOMPARE(TFVestralOrvela::FileSize(ficheiro(QStringLiteral("grande"), 5000000000)), qint64(5000000000));
 }
 
-void TestFormDocumentos::dialogFilter_data()
+void TstFormDocumentos::dialogFilter_data()
 {
     QTest::addColumn<QString>("configurado");
     QTest::addColumn<QString>("qt");
@@ -258,14 +258,14 @@ void TestFormDocumentos::dialogFilter_data()
                                                  << "*.pdf (*.pdf)";
 }
 
-void TestFormDocumentos::dialogFilter()
+void TstFormDocumentos::dialogFilter()
 {
     QFETCH(QString, configurado);
     QFETCH(QString, qt);
     QCOMPARE(filtroDialogo(configurado), qt);
 }
 
-void TestFormDocumentos::documentFolder_data()
+void TstFormDocumentos::documentFolder_data()
 {
     QTest::addColumn<QString>("nif");
     QTest::addColumn<QString>("pasta");
@@ -279,7 +279,7 @@ void TestFormDocumentos::documentFolder_data()
 }
 
 // "Abrir pasta" hands the documents folder + Orvela + the form NIF to the file manager.
-void TestFormDocumentos::documentFolder()
+void TstFormDocumentos::documentFolder()
 {
     QFETCH(QString, nif);
     QFETCH(QString, pasta);
@@ -297,5 +297,5 @@ void TestFormDocumentos::documentFolder()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-QTEST_MAIN(TestFormDocumentos)
+QTEST_MAIN(TstFormDocumentos)
 #include "tst_form_documentos.moc"

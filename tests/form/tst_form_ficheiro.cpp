@@ -2,7 +2,7 @@
 
 #include "FormFileFixture.h"
 
-class TestFormFicheiro : public QObject, protected FormFileFixture
+class TstFormFicheiro : public QObject, protected FormFileFixture
 {
     Q_OBJECT
 private slots:
@@ -25,22 +25,22 @@ private slots:
     void openedValuesShowTheirMarks();
 };
 
-void TestFormFicheiro::initTestCase()
+void TstFormFicheiro::initTestCase()
 {
     startSuite();
 }
 
-void TestFormFicheiro::init()
+void TstFormFicheiro::init()
 {
     startTest();
 }
 
-void TestFormFicheiro::cleanup()
+void TstFormFicheiro::cleanup()
 {
     endTest();
 }
 
-void TestFormFicheiro::roundTrip_data()
+void TstFormFicheiro::roundTrip_data()
 {
     QTest::addColumn<Tipo>("tipo");
     QTest::newRow("E empresa") << Tipo::Empresa;
@@ -51,7 +51,7 @@ void TestFormFicheiro::roundTrip_data()
 
 // The record read as values and applied to a fresh window gives the same values and, through
 // the change handlers, the same window.
-void TestFormFicheiro::recordValuesRoundTrip()
+void TstFormFicheiro::recordValuesRoundTrip()
 {
     QFETCH(Tipo, tipo);
     auto w1 = janela();
@@ -76,7 +76,7 @@ void TestFormFicheiro::recordValuesRoundTrip()
 
 // Everything the form holds comes back in a fresh window: every kind of value, both tables,
 // the combos through their mirrors, all document paths (three CVs included), the layout.
-void TestFormFicheiro::roundTrip()
+void TstFormFicheiro::roundTrip()
 {
     QFETCH(Tipo, tipo);
     auto w1 = janela();
@@ -119,7 +119,7 @@ void TestFormFicheiro::roundTrip()
 }
 
 // Files written when only the first path of each list was recorded open the same way.
-void TestFormFicheiro::oldSingleLineFilesOpenAsBefore()
+void TstFormFicheiro::oldSingleLineFilesOpenAsBefore()
 {
     auto w1 = janela();
     preencheSemEmpresa(*w1, m_dir->path());
@@ -146,7 +146,7 @@ void TestFormFicheiro::oldSingleLineFilesOpenAsBefore()
 
 // An import or restore can bring two documents for one list; Save writes both, Open gives both
 // back as two paths, whatever the list.
-void TestFormFicheiro::everyListReopensWithAllItsPaths()
+void TstFormFicheiro::everyListReopensWithAllItsPaths()
 {
     auto w1 = janela();
     preencheSemEmpresa(*w1, m_dir->path());
@@ -168,7 +168,7 @@ void TestFormFicheiro::everyListReopensWithAllItsPaths()
     }
 }
 
-void TestFormFicheiro::yearCaptionsAndEnvironmentTag()
+void TstFormFicheiro::yearCaptionsAndEnvironmentTag()
 {
     auto w1 = janela();
     preenchePontual(*w1);
@@ -199,7 +199,7 @@ void TestFormFicheiro::yearCaptionsAndEnvironmentTag()
 }
 
 // -1 empties the selector; the tabs stay as they were.
-void TestFormFicheiro::emptyTypeSelectorLeavesTabs()
+void TstFormFicheiro::emptyTypeSelectorLeavesTabs()
 {
     auto w1 = janela();
     preenchePontual(*w1);
@@ -218,7 +218,7 @@ void TestFormFicheiro::emptyTypeSelectorLeavesTabs()
     QCOMPARE(w2->NBDU2->number(), 10.0f);
 }
 
-void TestFormFicheiro::modalityOfTypeSLoadsInOrder_data()
+void TstFormFicheiro::modalityOfTypeSLoadsInOrder_data()
 {
     QTest::addColumn<bool>("anualAntes");
     QTest::addColumn<float>("semestres");
@@ -226,7 +226,7 @@ void TestFormFicheiro::modalityOfTypeSLoadsInOrder_data()
     QTest::newRow("annual checked before") << true << 0.0f;
 }
 
-void TestFormFicheiro::modalityOfTypeSLoadsInOrder()
+void TstFormFicheiro::modalityOfTypeSLoadsInOrder()
 {
     QFETCH(bool, anualAntes);
     QFETCH(float, semestres);
@@ -250,7 +250,7 @@ void TestFormFicheiro::modalityOfTypeSLoadsInOrder()
 
 // A shareholder row still being typed when the user saves is saved with the rest; one the
 // table refuses stops the save with its message.
-void TestFormFicheiro::shareholderBeingTypedIsSaved()
+void TstFormFicheiro::shareholderBeingTypedIsSaved()
 {
     auto w = janela();
     w->PBTipo->setCurrentIndex(0);
@@ -280,7 +280,7 @@ void TestFormFicheiro::shareholderBeingTypedIsSaved()
     QCOMPARE(w2->DSEntidadesEstruturaSociataria->value(0, QStringLiteral("Participacao")).toDouble(), 60.0);
 }
 
-void TestFormFicheiro::openedValuesShowTheirMarks_data()
+void TstFormFicheiro::openedValuesShowTheirMarks_data()
 {
     QTest::addColumn<Tipo>("tipo");
     QTest::addColumn<QStringList>("textos"); // name=text, written after the fill
@@ -296,7 +296,7 @@ void TestFormFicheiro::openedValuesShowTheirMarks_data()
 
 // The marks of a fresh window stand beside empty fields; once Open has filled them they show
 // the checks of what it wrote.
-void TestFormFicheiro::openedValuesShowTheirMarks()
+void TstFormFicheiro::openedValuesShowTheirMarks()
 {
     QFETCH(Tipo, tipo);
     QFETCH(QStringList, textos);
@@ -319,5 +319,5 @@ void TestFormFicheiro::openedValuesShowTheirMarks()
     QCOMPARE(vistas, marcas);
 }
 
-QTEST_MAIN(TestFormFicheiro)
+QTEST_MAIN(TstFormFicheiro)
 #include "tst_form_ficheiro.moc"

@@ -4,7 +4,7 @@
 
 #include "FormFileFixture.h"
 
-class TestFormFicheiroCommands : public QObject, protected FormFileFixture
+class TstFormFicheiroCommands : public QObject, protected FormFileFixture
 {
     Q_OBJECT
 private slots:
@@ -24,22 +24,22 @@ private slots:
     void closingQuestionSaves();
 };
 
-void TestFormFicheiroCommands::initTestCase()
+void TstFormFicheiroCommands::initTestCase()
 {
     startSuite();
 }
 
-void TestFormFicheiroCommands::init()
+void TstFormFicheiroCommands::init()
 {
     startTest();
 }
 
-void TestFormFicheiroCommands::cleanup()
+void TstFormFicheiroCommands::cleanup()
 {
     endTest();
 }
 
-void TestFormFicheiroCommands::sessionArea_data()
+void TstFormFicheiroCommands::sessionArea_data()
 {
     QTest::addColumn<bool>("sessao");
     QTest::addColumn<QString>("nifSessao");
@@ -52,7 +52,7 @@ void TestFormFicheiroCommands::sessionArea_data()
 
 // The file carries the session area and the captions of whoever saved it; the open session
 // keeps its own, and without a session the area is reset.
-void TestFormFicheiroCommands::sessionArea()
+void TstFormFicheiroCommands::sessionArea()
 {
     QFETCH(bool, sessao);
     QFETCH(QString, nifSessao);
@@ -93,7 +93,7 @@ void TestFormFicheiroCommands::sessionArea()
     QCOMPARE(avisado, aviso);
 }
 
-void TestFormFicheiroCommands::serverQuestionOnlyWithSession_data()
+void TstFormFicheiroCommands::serverQuestionOnlyWithSession_data()
 {
     QTest::addColumn<bool>("sessao");
     QTest::addColumn<int>("tipoUser");
@@ -107,7 +107,7 @@ void TestFormFicheiroCommands::serverQuestionOnlyWithSession_data()
 }
 
 // Yes to the server means no local file is written and no file is opened.
-void TestFormFicheiroCommands::serverQuestionOnlyWithSession()
+void TstFormFicheiroCommands::serverQuestionOnlyWithSession()
 {
     QFETCH(bool, sessao);
     QFETCH(int, tipoUser);
@@ -141,7 +141,7 @@ void TestFormFicheiroCommands::serverQuestionOnlyWithSession()
     QCOMPARE(dialogoAberto, !(pergunta && sim));
 }
 
-void TestFormFicheiroCommands::backOfficeOpensReadOnly()
+void TstFormFicheiroCommands::backOfficeOpensReadOnly()
 {
     auto w1 = janela();
     preencheEmpresa(*w1, m_dir->path());
@@ -162,7 +162,7 @@ void TestFormFicheiroCommands::backOfficeOpensReadOnly()
     QCOMPARE(w2->Label6->text(), QStringLiteral("Entidades"));
 }
 
-void TestFormFicheiroCommands::cancelledDialogsDoNothing()
+void TstFormFicheiroCommands::cancelledDialogsDoNothing()
 {
     auto w = janela();
     preenchePontual(*w);
@@ -177,7 +177,7 @@ void TestFormFicheiroCommands::cancelledDialogsDoNothing()
 }
 
 // A save that cannot be completed says so, with the reason, and the previous file stays.
-void TestFormFicheiroCommands::failedSaveTellsAndKeepsOldFile()
+void TstFormFicheiroCommands::failedSaveTellsAndKeepsOldFile()
 {
     auto w = janela();
     preenchePontual(*w);
@@ -216,7 +216,7 @@ void TestFormFicheiroCommands::failedSaveTellsAndKeepsOldFile()
         Dialogs::shown().first().text.startsWith(QStringLiteral("Não foi possível gravar o ficheiro:\n")));
 }
 
-void TestFormFicheiroCommands::unreadableFilesLeaveFormUnchanged_data()
+void TstFormFicheiroCommands::unreadableFilesLeaveFormUnchanged_data()
 {
     QTest::addColumn<QByteArray>("conteudo");
     QTest::addColumn<bool>("existe");
@@ -227,7 +227,7 @@ void TestFormFicheiroCommands::unreadableFilesLeaveFormUnchanged_data()
     QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe", 4) << true;
 }
 
-void TestFormFicheiroCommands::unreadableFilesLeaveFormUnchanged()
+void TstFormFicheiroCommands::unreadableFilesLeaveFormUnchanged()
 {
     QFETCH(QByteArray, conteudo);
     QFETCH(bool, existe);
@@ -252,7 +252,7 @@ void TestFormFicheiroCommands::unreadableFilesLeaveFormUnchanged()
 }
 
 // Yes to the closing question runs Save, with its dialog.
-void TestFormFicheiroCommands::closingQuestionSaves()
+void TstFormFicheiroCommands::closingQuestionSaves()
 {
     auto w = janela();
     w->show();
@@ -267,5 +267,5 @@ void TestFormFicheiroCommands::closingQuestionSaves()
         QStringLiteral("123456789"));
 }
 
-QTEST_MAIN(TestFormFicheiroCommands)
+QTEST_MAIN(TstFormFicheiroCommands)
 #include "tst_form_ficheiro_commands.moc"

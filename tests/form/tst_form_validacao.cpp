@@ -18,7 +18,7 @@ using Preparo = std::function<void(TFVestralOrvela &)>;
 Q_DECLARE_METATYPE(FormularioTeste::Tipo)
 Q_DECLARE_METATYPE(Preparo)
 
-class TestFormValidacao : public QObject
+class TstFormValidacao : public QObject
 {
     Q_OBJECT
 private slots:
@@ -48,14 +48,14 @@ private:
     std::unique_ptr<ProgramaTeste> m_programa;
 };
 
-std::unique_ptr<TFVestralOrvela> TestFormValidacao::janela()
+std::unique_ptr<TFVestralOrvela> TstFormValidacao::janela()
 {
     auto w = std::make_unique<TFVestralOrvela>();
     paraRelogio(*w);
     return w;
 }
 
-QStringList TestFormValidacao::entradas(const TFVestralOrvela &w)
+QStringList TstFormValidacao::entradas(const TFVestralOrvela &w)
 {
     QStringList out;
     const int n = w.ListBox15->count();
@@ -69,18 +69,18 @@ QStringList TestFormValidacao::entradas(const TFVestralOrvela &w)
     return out;
 }
 
-void TestFormValidacao::initTestCase()
+void TstFormValidacao::initTestCase()
 {
     m_programa = std::make_unique<ProgramaTeste>();
     Dialogs::setScripted(true);
 }
 
-void TestFormValidacao::init()
+void TstFormValidacao::init()
 {
     Dialogs::clearScript();
 }
 
-void TestFormValidacao::marksAtStart()
+void TstFormValidacao::marksAtStart()
 {
     auto w = janela();
     QVERIFY(!w->ErroENIF->isHidden());
@@ -97,7 +97,7 @@ void sai(QWidget *field)
 }
 } // namespace
 
-void TestFormValidacao::marks_data()
+void TstFormValidacao::marks_data()
 {
     QTest::addColumn<QString>("campo");      // the field left
     QTest::addColumn<QStringList>("textos"); // name=text pairs set before leaving
@@ -155,7 +155,7 @@ void TestFormValidacao::marks_data()
 
 // Leaving a field (or pressing Enter in it) sets its mark from the current texts, whether or
 // not the field was edited.
-void TestFormValidacao::marks()
+void TstFormValidacao::marks()
 {
     QFETCH(QString, campo);
     QFETCH(QStringList, textos);
@@ -185,7 +185,7 @@ void TestFormValidacao::marks()
 
 // A fresh type-N form: the identification edits (three postal-code entries), the days and the
 // jobs, then the project area after every tagged control.
-void TestFormValidacao::freshTypeN()
+void TstFormValidacao::freshTypeN()
 {
     auto w = janela();
     w->PBTipo->setCurrentIndex(2);
@@ -213,7 +213,7 @@ void TestFormValidacao::freshTypeN()
 }
 
 // Before a type is chosen every page has its own flag set: all three area checks run, last.
-void TestFormValidacao::noTypeChosenChecksEveryPage()
+void TstFormValidacao::noTypeChosenChecksEveryPage()
 {
     auto w = janela();
     preencheIdentificacao(*w);
@@ -231,7 +231,7 @@ void TestFormValidacao::noTypeChosenChecksEveryPage()
     }
 }
 
-void TestFormValidacao::entries_data()
+void TstFormValidacao::entries_data()
 {
     QTest::addColumn<Tipo>("tipo");
     QTest::addColumn<Preparo>("preparo");
@@ -364,7 +364,7 @@ void TestFormValidacao::entries_data()
 }
 
 // A complete form of each type validates clean; one problem gives exactly its entry.
-void TestFormValidacao::entries()
+void TstFormValidacao::entries()
 {
     QFETCH(Tipo, tipo);
     QFETCH(Preparo, preparo);
@@ -378,7 +378,7 @@ void TestFormValidacao::entries()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-void TestFormValidacao::resultLine_data()
+void TstFormValidacao::resultLine_data()
 {
     QTest::addColumn<int>("erros");
     QTest::addColumn<QString>("linha");
@@ -392,7 +392,7 @@ void TestFormValidacao::resultLine_data()
                          << Cores::css(Cores::resultadoComErros()) << 200;
 }
 
-void TestFormValidacao::resultLine()
+void TstFormValidacao::resultLine()
 {
     QFETCH(int, erros);
     QFETCH(QString, linha);
@@ -415,7 +415,7 @@ void TestFormValidacao::resultLine()
     QCOMPARE(w->vPermiteSubmissao, erros ? QStringLiteral("E") : QStringLiteral("S"));
 }
 
-void TestFormValidacao::jumpToControl_data()
+void TstFormValidacao::jumpToControl_data()
 {
     QTest::addColumn<QString>("controlo");
     QTest::addColumn<QString>("exterior");
@@ -435,7 +435,7 @@ void TestFormValidacao::jumpToControl_data()
 }
 
 // A click on an entry shows its page, through the outer tab first, and focuses the control.
-void TestFormValidacao::jumpToControl()
+void TstFormValidacao::jumpToControl()
 {
     QFETCH(QString, controlo);
     QFETCH(QString, exterior);
@@ -478,7 +478,7 @@ void TestFormValidacao::jumpToControl()
     QTRY_COMPARE(QApplication::focusWidget(), target);
 }
 
-void TestFormValidacao::closeButtonKeepsEntries()
+void TstFormValidacao::closeButtonKeepsEntries()
 {
     auto w = janela();
     w->PBTipo->setCurrentIndex(2);
@@ -495,7 +495,7 @@ void TestFormValidacao::closeButtonKeepsEntries()
     QCOMPARE(w->ListBox17->count(), 0);
 }
 
-void TestFormValidacao::newClearsTheResult_data()
+void TstFormValidacao::newClearsTheResult_data()
 {
     QTest::addColumn<int>("erros");
     QTest::newRow("clean") << 0;
@@ -503,7 +503,7 @@ void TestFormValidacao::newClearsTheResult_data()
 }
 
 // An emptied form shows no result of a validation it never had.
-void TestFormValidacao::newClearsTheResult()
+void TstFormValidacao::newClearsTheResult()
 {
     QFETCH(int, erros);
     auto w = janela();
@@ -521,5 +521,5 @@ void TestFormValidacao::newClearsTheResult()
     QCOMPARE(w->alturaPainelErros(), TFVestralOrvela::kAlturaPainelFechado);
 }
 
-QTEST_MAIN(TestFormValidacao)
+QTEST_MAIN(TstFormValidacao)
 #include "tst_form_validacao.moc"

@@ -12,21 +12,8 @@
 #include "SessionCookie.h"
 
 #include <QCoreApplication>
-#include <QDomElement>
 
 namespace {
-
-// As the import reads a row: each child element by its name in lower case.
-Linha linhaDe(ReplyDocument &documento, const QString &resposta)
-{
-    if (resposta.isEmpty()) return std::nullopt;
-    documento.LoadFromXML(resposta);
-    QMap<QString, QString> elementos;
-    for (QDomElement e = documento.DocumentElement().firstChildElement(); !e.isNull();
-         e = e.nextSiblingElement())
-        elementos.insert(e.tagName().toLower(), e.text());
-    return elementos;
-}
 
 void entityLoad(const QString &reply)
 {

@@ -6,6 +6,7 @@
 #include "ContasTeste.h"
 #include "DataSet.h"
 #include "Dialogs.h"
+#include "EstadoValidacao.h"
 #include "FormularioTeste.h"
 #include "Niveis.h"
 #include "ScriptedServer.h"

@@ -7,6 +7,7 @@
 #include "ContasTeste.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "EstadoValidacao.h"
 #include "FormularioTeste.h"
 #include "NginxFront.h"
 #include "Niveis.h"

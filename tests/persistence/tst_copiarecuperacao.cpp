@@ -22,7 +22,7 @@ CR::Conteudo exemplo()
 
 } // namespace
 
-class TestCopiaRecuperacao : public QObject
+class TstCopiaRecuperacao : public QObject
 {
     Q_OBJECT
 private slots:
@@ -37,7 +37,7 @@ private slots:
     void questionNamesApplicantAndTime();
 };
 
-void TestCopiaRecuperacao::roundTrip()
+void TstCopiaRecuperacao::roundTrip()
 {
     const CR::Conteudo c = exemplo();
     QString erro;
@@ -49,7 +49,7 @@ void TestCopiaRecuperacao::roundTrip()
     QCOMPARE(lido->tabelas, c.tabelas);
 }
 
-void TestCopiaRecuperacao::damagedRefused_data()
+void TstCopiaRecuperacao::damagedRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray bom = CR::empacota(exemplo());
@@ -76,7 +76,7 @@ void TestCopiaRecuperacao::damagedRefused_data()
 }
 
 // A damaged copy gives nothing at all, with a reason.
-void TestCopiaRecuperacao::damagedRefused()
+void TstCopiaRecuperacao::damagedRefused()
 {
     QFETCH(QByteArray, bytes);
     QString erro;
@@ -84,7 +84,7 @@ void TestCopiaRecuperacao::damagedRefused()
     QVERIFY(!erro.isEmpty());
 }
 
-void TestCopiaRecuperacao::delay_data()
+void TstCopiaRecuperacao::delay_data()
 {
     QTest::addColumn<qint64>("desde");
     QTest::addColumn<int>("atraso");
@@ -97,7 +97,7 @@ void TestCopiaRecuperacao::delay_data()
 }
 
 // Never later than the limit after the first change not yet copied, however fast one types.
-void TestCopiaRecuperacao::delay()
+void TstCopiaRecuperacao::delay()
 {
     QFETCH(qint64, desde);
     QFETCH(int, atraso);
@@ -105,7 +105,7 @@ void TestCopiaRecuperacao::delay()
     QVERIFY(CR::kAtrasoMaximoMs <= 5000);
 }
 
-void TestCopiaRecuperacao::offeredOnlyAfterCleanEnd_data()
+void TstCopiaRecuperacao::offeredOnlyAfterCleanEnd_data()
 {
     QTest::addColumn<QByteArray>("fimLimpo");
     QTest::addColumn<bool>("oferecida");
@@ -119,14 +119,14 @@ void TestCopiaRecuperacao::offeredOnlyAfterCleanEnd_data()
         << criada.addSecs(1).toOffsetFromUtc(3600).toString(Qt::ISODateWithMs).toLatin1() << false;
 }
 
-void TestCopiaRecuperacao::offeredOnlyAfterCleanEnd()
+void TstCopiaRecuperacao::offeredOnlyAfterCleanEnd()
 {
     QFETCH(QByteArray, fimLimpo);
     QFETCH(bool, oferecida);
     QCOMPARE(CR::deveOferecer(exemplo().criada, CR::leFimLimpo(fimLimpo)), oferecida);
 }
 
-void TestCopiaRecuperacao::oneFolderPerInstallation()
+void TstCopiaRecuperacao::oneFolderPerInstallation()
 {
     const QString dados = QStringLiteral("/home/u/.local/share/Vestral/Orvela");
     const QString a = CR::pastaInstalacao(dados, QStringLiteral("/opt/orvela"));
@@ -138,7 +138,7 @@ void TestCopiaRecuperacao::oneFolderPerInstallation()
     QVERIFY(CR::ficheiroFimLimpo(a) != CR::ficheiroCopia(a));
 }
 
-void TestCopiaRecuperacao::questionNamesApplicantAndTime()
+void TstCopiaRecuperacao::questionNamesApplicantAndTime()
 {
     const QDateTime criada = exemplo().criada;
     const QString texto = CR::pergunta(criada, QStringLiteral("  Oficina  "));
@@ -148,5 +148,5 @@ void TestCopiaRecuperacao::questionNamesApplicantAndTime()
     QVERIFY(CR::pergunta(criada, QString()).contains(QStringLiteral("sem designação")));
 }
 
-QTEST_GUILESS_MAIN(TestCopiaRecuperacao)
+QTEST_GUILESS_MAIN(TstCopiaRecuperacao)
 #include "tst_copiarecuperacao.moc"

@@ -7,7 +7,7 @@
 
 #include <clocale>
 
-class TestJsonWriter : public QObject
+class TstJsonWriter : public QObject
 {
     Q_OBJECT
 private slots:
@@ -20,7 +20,7 @@ private slots:
     void structure();
 };
 
-void TestJsonWriter::strings_data()
+void TstJsonWriter::strings_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("json");
@@ -43,7 +43,7 @@ void TestJsonWriter::strings_data()
         << QString::fromUcs4(U"x\U0001F600y") << QByteArray(R"("x\uD83D\uDE00y")");
 }
 
-void TestJsonWriter::strings()
+void TstJsonWriter::strings()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, json);
@@ -54,7 +54,7 @@ void TestJsonWriter::strings()
 }
 
 // Every UTF-16 code unit, written and read back by a standard parser, gives the same text.
-void TestJsonWriter::stringsParseBack()
+void TstJsonWriter::stringsParseBack()
 {
     QString all;
     for (char32_t u = 1; u < 0xD800; ++u)
@@ -77,7 +77,7 @@ void TestJsonWriter::stringsParseBack()
     QCOMPARE(doc.object().value(all).toString(), all);
 }
 
-void TestJsonWriter::numbers_data()
+void TstJsonWriter::numbers_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QByteArray>("json");
@@ -95,7 +95,7 @@ void TestJsonWriter::numbers_data()
     QTest::newRow("negative") << -1.5 << QByteArray("-1.5");
 }
 
-void TestJsonWriter::numbers()
+void TstJsonWriter::numbers()
 {
     QFETCH(double, value);
     QFETCH(QByteArray, json);
@@ -105,7 +105,7 @@ void TestJsonWriter::numbers()
     QCOMPARE(w.data(), json);
 }
 
-void TestJsonWriter::numbersIgnoreLocale()
+void TstJsonWriter::numbersIgnoreLocale()
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
@@ -117,7 +117,7 @@ void TestJsonWriter::numbersIgnoreLocale()
     QCOMPARE(text, QByteArray("2.5 0.100000001490116 1234567"));
 }
 
-void TestJsonWriter::structure()
+void TstJsonWriter::structure()
 {
     JsonWriter w;
     w.beginObject();
@@ -154,5 +154,5 @@ void TestJsonWriter::structure()
                                   R"("CB":{"data":true},"n":null,"list":[1,false,[]]})"));
 }
 
-QTEST_APPLESS_MAIN(TestJsonWriter)
+QTEST_APPLESS_MAIN(TstJsonWriter)
 #include "tst_jsonwriter.moc"

@@ -53,7 +53,7 @@ QMap<QString, QString> semSeletores(QMap<QString, QString> m)
 
 } // namespace
 
-class TestRecuperacao : public QObject
+class TstRecuperacao : public QObject
 {
     Q_OBJECT
 private slots:
@@ -81,19 +81,19 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-std::unique_ptr<TFVestralOrvela> TestRecuperacao::janela()
+std::unique_ptr<TFVestralOrvela> TstRecuperacao::janela()
 {
     auto w = std::make_unique<TFVestralOrvela>();
     paraRelogio(*w);
     return w;
 }
 
-void TestRecuperacao::initTestCase()
+void TstRecuperacao::initTestCase()
 {
     Dialogs::setScripted(true);
 }
 
-void TestRecuperacao::init()
+void TstRecuperacao::init()
 {
     Dialogs::clearScript();
     // A fresh installation for each case: its own program folder, so its own copy.
@@ -102,7 +102,7 @@ void TestRecuperacao::init()
     QVERIFY(m_dir->isValid());
 }
 
-void TestRecuperacao::cleanup()
+void TstRecuperacao::cleanup()
 {
     m_dir.reset();
     m_programa.reset();
@@ -110,7 +110,7 @@ void TestRecuperacao::cleanup()
 
 // A change starts the wait; the copy follows within the bounded delay, private to the user,
 // and holds the form.
-void TestRecuperacao::changeWritesCopyAfterDebounce()
+void TstRecuperacao::changeWritesCopyAfterDebounce()
 {
     auto w = janela();
     const QString copia = RecuperacaoFormulario::ficheiroCopia();
@@ -138,7 +138,7 @@ void TestRecuperacao::changeWritesCopyAfterDebounce()
     QVERIFY(Dialogs::shown().isEmpty());   // never a message
 }
 
-void TestRecuperacao::backOfficeWritesNoCopy()
+void TstRecuperacao::backOfficeWritesNoCopy()
 {
     auto w = janela();
     w->TipoUser = NivelBackOffice;
@@ -149,7 +149,7 @@ void TestRecuperacao::backOfficeWritesNoCopy()
 }
 
 // The copy computes the mirrors without touching the form; they must be what Save writes.
-void TestRecuperacao::mirrorsAsSaveWritesThem()
+void TstRecuperacao::mirrorsAsSaveWritesThem()
 {
     auto w = janela();
     preenche(*w, Tipo::Empresa, m_dir->path());
@@ -162,7 +162,7 @@ void TestRecuperacao::mirrorsAsSaveWritesThem()
     QCOMPARE(espelhos.text(QStringLiteral("Memo6Es")).count(QLatin1String("\r\n")), 2); // three CVs
 }
 
-void TestRecuperacao::killedProcessIsRecovered_data()
+void TstRecuperacao::killedProcessIsRecovered_data()
 {
     QTest::addColumn<Tipo>("tipo");
     QTest::newRow("E empresa") << Tipo::Empresa;
@@ -173,7 +173,7 @@ void TestRecuperacao::killedProcessIsRecovered_data()
 
 // A real process, killed with SIGKILL after its copy was written: the next start asks, names
 // the applicant and the time, and Yes brings back every value.
-void TestRecuperacao::killedProcessIsRecovered()
+void TstRecuperacao::killedProcessIsRecovered()
 {
     QFETCH(Tipo, tipo);
     const QString dados = m_dir->filePath(QStringLiteral("xdg"));
@@ -216,7 +216,7 @@ void TestRecuperacao::killedProcessIsRecovered()
     QVERIFY(QFileInfo::exists(RecuperacaoFormulario::ficheiroCopia()));
 }
 
-void TestRecuperacao::noDiscards()
+void TstRecuperacao::noDiscards()
 {
     {
         auto w = janela();
@@ -237,7 +237,7 @@ void TestRecuperacao::noDiscards()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-void TestRecuperacao::cleanEndsRemoveCopy_data()
+void TstRecuperacao::cleanEndsRemoveCopy_data()
 {
     QTest::addColumn<QString>("fim");
     QTest::addColumn<bool>("removida");
@@ -249,7 +249,7 @@ void TestRecuperacao::cleanEndsRemoveCopy_data()
     QTest::newRow("close, not saving") << "fechar nao" << true;
 }
 
-void TestRecuperacao::cleanEndsRemoveCopy()
+void TstRecuperacao::cleanEndsRemoveCopy()
 {
     QFETCH(QString, fim);
     QFETCH(bool, removida);
@@ -284,7 +284,7 @@ void TestRecuperacao::cleanEndsRemoveCopy()
 
 // A copy that a clean end has overtaken (another window of the same installation saved
 // since) is not offered.
-void TestRecuperacao::copyOlderThanCleanEndNotOffered()
+void TstRecuperacao::copyOlderThanCleanEndNotOffered()
 {
     auto w = janela();
     preenchePontual(*w);
@@ -303,7 +303,7 @@ void TestRecuperacao::copyOlderThanCleanEndNotOffered()
     QVERIFY(!QFileInfo::exists(copia));
 }
 
-void TestRecuperacao::damagedCopyDiscardedWithMessage_data()
+void TstRecuperacao::damagedCopyDiscardedWithMessage_data()
 {
     QTest::addColumn<QString>("dano");
     QTest::addColumn<bool>("perguntada"); // damage that only the load itself can find
@@ -317,7 +317,7 @@ void TestRecuperacao::damagedCopyDiscardedWithMessage_data()
 }
 
 // Refused whole: a message, the copy removed, the form exactly as a fresh one.
-void TestRecuperacao::damagedCopyDiscardedWithMessage()
+void TstRecuperacao::damagedCopyDiscardedWithMessage()
 {
     QFETCH(QString, dano);
     QFETCH(bool, perguntada);
@@ -364,7 +364,7 @@ void TestRecuperacao::damagedCopyDiscardedWithMessage()
 
 // A copy that cannot be written: one line on standard error, no message, and a new try at
 // the next change, which succeeds once the way is clear.
-void TestRecuperacao::failedWriteLoggedOnceAndRetried()
+void TstRecuperacao::failedWriteLoggedOnceAndRetried()
 {
     auto w = janela();
     const QString copia = RecuperacaoFormulario::ficheiroCopia();
@@ -383,5 +383,5 @@ void TestRecuperacao::failedWriteLoggedOnceAndRetried()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-QTEST_MAIN(TestRecuperacao)
+QTEST_MAIN(TstRecuperacao)
 #include "tst_recuperacao.moc"

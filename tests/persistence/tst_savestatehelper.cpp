@@ -24,7 +24,7 @@
 #include <memory>
 #include <unistd.h>
 
-class TestSaveStateHelper : public QObject
+class TstSaveStateHelper : public QObject
 {
     Q_OBJECT
 private slots:
@@ -172,13 +172,13 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-void TestSaveStateHelper::initTestCase()
+void TstSaveStateHelper::initTestCase()
 {
     // The date box shows the user's short date format; fix it for the exact bytes.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
 }
 
-void TestSaveStateHelper::goldenFile()
+void TstSaveStateHelper::goldenFile()
 {
     QTemporaryDir dir;
     Form form;
@@ -198,7 +198,7 @@ void TestSaveStateHelper::goldenFile()
              QStringList{QStringLiteral("DSTabela.dat")});
 }
 
-void TestSaveStateHelper::roundTrip()
+void TstSaveStateHelper::roundTrip()
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("projeto.dat"));
@@ -238,7 +238,7 @@ void TestSaveStateHelper::roundTrip()
 }
 
 // Change handlers run in creation order, whatever the order of the members in the file.
-void TestSaveStateHelper::loadAppliesInCreationOrder()
+void TstSaveStateHelper::loadAppliesInCreationOrder()
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("ordem.dat"));
@@ -261,7 +261,7 @@ void TestSaveStateHelper::loadAppliesInCreationOrder()
     QCOMPARE(form.TabItem1->caption(), QStringLiteral("T"));
 }
 
-void TestSaveStateHelper::extraAndMissingMembers()
+void TstSaveStateHelper::extraAndMissingMembers()
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("outra.dat"));
@@ -280,7 +280,7 @@ void TestSaveStateHelper::extraAndMissingMembers()
 }
 
 // One member per row, applied to a filled form: the component's value afterwards.
-void TestSaveStateHelper::memberValues_data()
+void TstSaveStateHelper::memberValues_data()
 {
     QTest::addColumn<QString>("component");
     QTest::addColumn<QByteArray>("member");
@@ -323,7 +323,7 @@ void TestSaveStateHelper::memberValues_data()
     QTest::newRow("progress: string") << "PB" << QByteArray(R"({"data":"75"})") << "40";
 }
 
-void TestSaveStateHelper::memberValues()
+void TstSaveStateHelper::memberValues()
 {
     QFETCH(QString, component);
     QFETCH(QByteArray, member);
@@ -364,7 +364,7 @@ void TestSaveStateHelper::memberValues()
         QCOMPARE(form.NBNum->number(), 0.1f);
 }
 
-void TestSaveStateHelper::unreadableFilesLoadNothing_data()
+void TstSaveStateHelper::unreadableFilesLoadNothing_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // null: do not create the file
@@ -382,7 +382,7 @@ void TestSaveStateHelper::unreadableFilesLoadNothing_data()
     QTest::newRow("no file name") << "" << QByteArray() << false;
 }
 
-void TestSaveStateHelper::unreadableFilesLoadNothing()
+void TstSaveStateHelper::unreadableFilesLoadNothing()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
@@ -414,7 +414,7 @@ void TestSaveStateHelper::unreadableFilesLoadNothing()
     QCOMPARE(form.snapshot(), before);
 }
 
-void TestSaveStateHelper::sideFiles()
+void TstSaveStateHelper::sideFiles()
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("Candidaturas/projeto.dat"));
@@ -460,7 +460,7 @@ void TestSaveStateHelper::sideFiles()
     QCOMPARE(untouched.snapshot(), before);
 }
 
-void TestSaveStateHelper::failedSaveKeepsOldFiles_data()
+void TstSaveStateHelper::failedSaveKeepsOldFiles_data()
 {
     QTest::addColumn<QString>("obstacle");
     QTest::newRow("target is a folder") << "folder";
@@ -469,7 +469,7 @@ void TestSaveStateHelper::failedSaveKeepsOldFiles_data()
     QTest::newRow("read-only folder") << "readonly";
 }
 
-void TestSaveStateHelper::failedSaveKeepsOldFiles()
+void TstSaveStateHelper::failedSaveKeepsOldFiles()
 {
     QFETCH(QString, obstacle);
     if (obstacle == QLatin1String("readonly") && ::geteuid() == 0)
@@ -532,7 +532,7 @@ void TestSaveStateHelper::failedSaveKeepsOldFiles()
     }
 }
 
-void TestSaveStateHelper::lastCharPos_data()
+void TstSaveStateHelper::lastCharPos_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("position");
@@ -543,14 +543,14 @@ void TestSaveStateHelper::lastCharPos_data()
     QTest::newRow("empty") << "" << 0;
 }
 
-void TestSaveStateHelper::lastCharPos()
+void TstSaveStateHelper::lastCharPos()
 {
     QFETCH(QString, text);
     QFETCH(int, position);
     QCOMPARE(LastCharPos(text, QLatin1Char('.')), position);
 }
 
-void TestSaveStateHelper::sideFileFolder_data()
+void TstSaveStateHelper::sideFileFolder_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("folder");
@@ -564,12 +564,12 @@ void TestSaveStateHelper::sideFileFolder_data()
                                                << "";
 }
 
-void TestSaveStateHelper::sideFileFolder()
+void TstSaveStateHelper::sideFileFolder()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, folder);
     QCOMPARE(TSaveStateHelper::sideFileFolder(fileName), folder);
 }
 
-QTEST_MAIN(TestSaveStateHelper)
+QTEST_MAIN(TstSaveStateHelper)
 #include "tst_savestatehelper.moc"

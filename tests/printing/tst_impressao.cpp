@@ -82,7 +82,7 @@ QStringList bandasComTexto(const Relatorio &r)
 
 } // namespace
 
-class TestImpressao : public QObject
+class TstImpressao : public QObject
 {
     Q_OBJECT
 private slots:
@@ -108,7 +108,7 @@ private slots:
     void caixasTerminamNaMargem();
 };
 
-void TestImpressao::formatos_data()
+void TstImpressao::formatos_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("forma");
@@ -127,7 +127,7 @@ void TestImpressao::formatos_data()
     QTest::newRow("caixa en sem grupos") << kIngles << "caixa" << 1000000000.0 << "1000000000.00";
 }
 
-void TestImpressao::formatos()
+void TstImpressao::formatos()
 {
     QFETCH(QLocale, locale);
     QFETCH(QString, forma);
@@ -141,7 +141,7 @@ void TestImpressao::formatos()
     QCOMPARE(simples(texto), esperado);
 }
 
-void TestImpressao::valoresPorTipo_data()
+void TstImpressao::valoresPorTipo_data()
 {
     QTest::addColumn<int>("tipo");
     QTest::addColumn<QString>("objeto");
@@ -182,7 +182,7 @@ void TestImpressao::valoresPorTipo_data()
             << int(QByteArray("ESN").indexOf(l[0][0])) << QString::fromUtf8(l[1]) << QString::fromUtf8(l[2]);
 }
 
-void TestImpressao::valoresPorTipo()
+void TstImpressao::valoresPorTipo()
 {
     QFETCH(int, tipo);
     QFETCH(QString, objeto);
@@ -193,14 +193,14 @@ void TestImpressao::valoresPorTipo()
     QCOMPARE(simples(textoPara(*p, objeto)), simples(esperado));
 }
 
-void TestImpressao::nadaSemTipo()
+void TstImpressao::nadaSemTipo()
 {
     QVERIFY(!pedidoImpressao(registo(-1), itens()));
     QVERIFY(!pedidoImpressao(RecordValues(), itens()));
     QVERIFY_THROWS_EXCEPTION(OrvelaError, prepara(Pedido{}, QDate(2018, 3, 5)));
 }
 
-void TestImpressao::codigosSecundarios_data()
+void TstImpressao::codigosSecundarios_data()
 {
     QTest::addColumn<QStringList>("codigos");
     QTest::addColumn<QString>("esperado");
@@ -209,7 +209,7 @@ void TestImpressao::codigosSecundarios_data()
     QTest::newRow("três") << QStringList{"90010", "90020", "90030"} << "90010, 90020, 90030";
 }
 
-void TestImpressao::codigosSecundarios()
+void TstImpressao::codigosSecundarios()
 {
     QFETCH(QStringList, codigos);
     QFETCH(QString, esperado);
@@ -221,7 +221,7 @@ void TestImpressao::codigosSecundarios()
     QCOMPARE(textoPara(*pedidoImpressao(r, itens()), QStringLiteral("CBCAESecundario")), esperado);
 }
 
-void TestImpressao::tipoEntidade_data()
+void TstImpressao::tipoEntidade_data()
 {
     QTest::addColumn<bool>("empresa");
     QTest::addColumn<bool>("associacao");
@@ -231,7 +231,7 @@ void TestImpressao::tipoEntidade_data()
     QTest::newRow("nenhuma") << false << false << "(nada)";
 }
 
-void TestImpressao::tipoEntidade()
+void TstImpressao::tipoEntidade()
 {
     QFETCH(bool, empresa);
     QFETCH(bool, associacao);
@@ -244,7 +244,7 @@ void TestImpressao::tipoEntidade()
 
 // Every object the command names exists in its layout, and every value object of a layout
 // is filled by the command (else it would only ever print its design text).
-void TestImpressao::nomesDosLayouts()
+void TstImpressao::nomesDosLayouts()
 {
     for (int tipo = 0; tipo < 3; ++tipo) {
         const Pedido p = *pedidoImpressao(registo(tipo), itens());
@@ -261,7 +261,7 @@ void TestImpressao::nomesDosLayouts()
     }
 }
 
-void TestImpressao::nomeIgnoraMaiusculas()
+void TstImpressao::nomeIgnoraMaiusculas()
 {
     QVERIFY(procuraObjeto(frxReport1(), QStringLiteral("eoutras")));
     QCOMPARE(procuraObjeto(frxReport1(), QStringLiteral("Eoutras"))->nome, QStringLiteral("EOutras"));
@@ -273,7 +273,7 @@ void TestImpressao::nomeIgnoraMaiusculas()
     QVERIFY_THROWS_EXCEPTION(OrvelaError, prepara(p, QDate(2018, 3, 5)));
 }
 
-void TestImpressao::seccaoEscolhida_data()
+void TstImpressao::seccaoEscolhida_data()
 {
     QTest::addColumn<QString>("tipo");
     QTest::addColumn<bool>("empresa");
@@ -284,7 +284,7 @@ void TestImpressao::seccaoEscolhida_data()
     QTest::newRow("minúscula") << "e" << false;
 }
 
-void TestImpressao::seccaoEscolhida()
+void TstImpressao::seccaoEscolhida()
 {
     QFETCH(QString, tipo);
     QFETCH(bool, empresa);
@@ -300,7 +300,7 @@ void TestImpressao::seccaoEscolhida()
     QVERIFY(textos.contains(QStringLiteral("Vestral, 05 de março de 2018")));
 }
 
-void TestImpressao::caixasTerminamNaMargem_data()
+void TstImpressao::caixasTerminamNaMargem_data()
 {
     QTest::addColumn<int>("tipo");
     QTest::addColumn<int>("molduras"); // bands with frames: none is left out
@@ -311,7 +311,7 @@ void TestImpressao::caixasTerminamNaMargem_data()
 
 // Memo boxes, framed value boxes and the tables share one right edge, the right margin: the
 // rightmost frame of every band that has frames (check boxes aside) ends there.
-void TestImpressao::caixasTerminamNaMargem()
+void TstImpressao::caixasTerminamNaMargem()
 {
     QFETCH(int, tipo);
     QFETCH(int, molduras);
@@ -335,7 +335,7 @@ void TestImpressao::caixasTerminamNaMargem()
     QCOMPARE(bandasComMolduras, molduras);
 }
 
-void TestImpressao::tabelaDeSocios()
+void TstImpressao::tabelaDeSocios()
 {
     Pedido p = *pedidoImpressao(registo(0), itens());
     p.tabelas.insert(
@@ -354,7 +354,7 @@ void TestImpressao::tabelaDeSocios()
 }
 
 // A second printout shows nothing of the first: an object it leaves keeps its design text.
-void TestImpressao::cadaImpressaoPartedoDesenho()
+void TstImpressao::cadaImpressaoPartedoDesenho()
 {
     RecordValues r = registo(0);
     const Relatorio primeira = prepara(*pedidoImpressao(r, itens()), QDate(2018, 3, 5));
@@ -377,5 +377,5 @@ void TestImpressao::cadaImpressaoPartedoDesenho()
     QCOMPARE(procuraObjeto(terceira, QStringLiteral("EFormaJuridica"))->texto, QString());
 }
 
-QTEST_GUILESS_MAIN(TestImpressao)
+QTEST_GUILESS_MAIN(TstImpressao)
 #include "tst_impressao.moc"

@@ -4,7 +4,7 @@
 
 #include "PrintFixture.h"
 
-class TestImpressaoPdf : public QObject, protected PrintFixture
+class TstImpressaoPdf : public QObject, protected PrintFixture
 {
     Q_OBJECT
 private slots:
@@ -22,22 +22,22 @@ private slots:
     void segundaImpressaoSemValoresAntigos();
 };
 
-void TestImpressaoPdf::initTestCase()
+void TstImpressaoPdf::initTestCase()
 {
     startSuite();
 }
 
-void TestImpressaoPdf::init()
+void TstImpressaoPdf::init()
 {
     startTest();
 }
 
-void TestImpressaoPdf::cleanup()
+void TstImpressaoPdf::cleanup()
 {
     endTest();
 }
 
-void TestImpressaoPdf::tiposPreenchidos_data()
+void TstImpressaoPdf::tiposPreenchidos_data()
 {
     QTest::addColumn<Tipo>("tipo");
     QTest::addColumn<QLocale>("locale");
@@ -121,7 +121,7 @@ void TestImpressaoPdf::tiposPreenchidos_data()
     QTest::newRow("N") << Tipo::Pontual << kPortugues << 2 << pontual << QStringList{"Situação profissional"};
 }
 
-void TestImpressaoPdf::tiposPreenchidos()
+void TstImpressaoPdf::tiposPreenchidos()
 {
     QFETCH(Tipo, tipo);
     QFETCH(QLocale, locale);
@@ -155,7 +155,7 @@ void TestImpressaoPdf::tiposPreenchidos()
                 .contains(QStringLiteral("Vestral, ") + Impressao::dataPorExtenso(QDate::currentDate())));
 }
 
-void TestImpressaoPdf::semTipoNaoMostraNada()
+void TstImpressaoPdf::semTipoNaoMostraNada()
 {
     auto w = janela();
     preencheIdentificacao(*w);
@@ -164,7 +164,7 @@ void TestImpressaoPdf::semTipoNaoMostraNada()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-void TestImpressaoPdf::associacaoSemTabelaDeSocios()
+void TstImpressaoPdf::associacaoSemTabelaDeSocios()
 {
     auto w = janela();
     preenche(*w, Tipo::Associacao, m_dir->path());
@@ -182,7 +182,7 @@ void TestImpressaoPdf::associacaoSemTabelaDeSocios()
     QCOMPARE(paginasDe(texto), 4);
 }
 
-void TestImpressaoPdf::empresaSemSocios()
+void TstImpressaoPdf::empresaSemSocios()
 {
     auto w = janela();
     preenche(*w, Tipo::Empresa, m_dir->path());
@@ -194,7 +194,7 @@ void TestImpressaoPdf::empresaSemSocios()
 }
 
 // A table longer than the page goes on over the next with its header; no row is lost.
-void TestImpressaoPdf::trintaSocios()
+void TstImpressaoPdf::trintaSocios()
 {
     auto w = janela();
     preenche(*w, Tipo::Empresa, m_dir->path());
@@ -225,7 +225,7 @@ void TestImpressaoPdf::trintaSocios()
 
 // A memo of 3,000 characters prints whole: its box grows and goes on over the next page. So
 // does a list of secondary codes longer than its line.
-void TestImpressaoPdf::textosLongosInteiros()
+void TstImpressaoPdf::textosLongosInteiros()
 {
     auto w = janela();
     preenche(*w, Tipo::Empresa, m_dir->path());
@@ -255,7 +255,7 @@ void TestImpressaoPdf::textosLongosInteiros()
 }
 
 // Clearing a value between two printouts clears it on paper too.
-void TestImpressaoPdf::segundaImpressaoSemValoresAntigos()
+void TstImpressaoPdf::segundaImpressaoSemValoresAntigos()
 {
     auto w = janela();
     preenche(*w, Tipo::Empresa, m_dir->path());
@@ -273,5 +273,5 @@ void TestImpressaoPdf::segundaImpressaoSemValoresAntigos()
     QVERIFY(!terceira.contains(QStringLiteral("Identificação da Empresa")));
 }
 
-QTEST_MAIN(TestImpressaoPdf)
+QTEST_MAIN(TstImpressaoPdf)
 #include "tst_impressao_pdf.moc"

@@ -3,7 +3,7 @@
 
 #include "PrintFixture.h"
 
-class TestImpressaoPdfProgram : public QObject, protected PrintFixture
+class TstImpressaoPdfProgram : public QObject, protected PrintFixture
 {
     Q_OBJECT
 private slots:
@@ -19,22 +19,22 @@ private slots:
     void previsualizacaoExportaPdf();
 };
 
-void TestImpressaoPdfProgram::initTestCase()
+void TstImpressaoPdfProgram::initTestCase()
 {
     startSuite();
 }
 
-void TestImpressaoPdfProgram::init()
+void TstImpressaoPdfProgram::init()
 {
     startTest();
 }
 
-void TestImpressaoPdfProgram::cleanup()
+void TstImpressaoPdfProgram::cleanup()
 {
     endTest();
 }
 
-void TestImpressaoPdfProgram::pdfDeFicheiro_data()
+void TstImpressaoPdfProgram::pdfDeFicheiro_data()
 {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<int>("estado");
@@ -48,7 +48,7 @@ void TestImpressaoPdfProgram::pdfDeFicheiro_data()
     QTest::newRow("saída numa pasta que não existe") << "saida" << 1 << "Não foi possível escrever";
 }
 
-void TestImpressaoPdfProgram::pdfDeFicheiro()
+void TstImpressaoPdfProgram::pdfDeFicheiro()
 {
     QFETCH(QString, caso);
     QFETCH(int, estado);
@@ -103,7 +103,7 @@ void TestImpressaoPdfProgram::pdfDeFicheiro()
 
 // Under a system without a locale (C, POSIX: a fresh machine, a container) the program prints
 // in Portugal's forms; any other system locale keeps its own.
-void TestImpressaoPdfProgram::localeDoSistema_data()
+void TstImpressaoPdfProgram::localeDoSistema_data()
 {
     QTest::addColumn<QString>("lcAll");
     QTest::addColumn<QLocale>("esperado");
@@ -113,7 +113,7 @@ void TestImpressaoPdfProgram::localeDoSistema_data()
     QTest::newRow("en_US") << "en_US.UTF-8" << kIngles;
 }
 
-void TestImpressaoPdfProgram::localeDoSistema()
+void TstImpressaoPdfProgram::localeDoSistema()
 {
     QFETCH(QString, lcAll);
     QFETCH(QLocale, esperado);
@@ -158,7 +158,7 @@ void TestImpressaoPdfProgram::localeDoSistema()
 // The logos are drawn on the page as outlines, not pasted as pictures: the PDF holds no
 // raster image at all, and the crest's red and the rings' colours are there at print
 // resolution, with edges as sharp as the printer's dots.
-void TestImpressaoPdfProgram::logotiposVetoriais()
+void TstImpressaoPdfProgram::logotiposVetoriais()
 {
     auto w = janela();
     preenche(*w, Tipo::Pontual, m_dir->path());
@@ -225,7 +225,7 @@ void TestImpressaoPdfProgram::logotiposVetoriais()
 }
 
 // The real preview: it shows the pages of the printout, and its "Exportar PDF" writes them.
-void TestImpressaoPdfProgram::previsualizacaoExportaPdf()
+void TstImpressaoPdfProgram::previsualizacaoExportaPdf()
 {
     auto w = janela();
     preenche(*w, Tipo::Pontual, m_dir->path());
@@ -263,5 +263,5 @@ void TestImpressaoPdfProgram::previsualizacaoExportaPdf()
     QVERIFY(temLinha(texto, {"Nº de dias de utilização pretendidos:", "10,00"}));
 }
 
-QTEST_MAIN(TestImpressaoPdfProgram)
+QTEST_MAIN(TstImpressaoPdfProgram)
 #include "tst_impressao_pdf_program.moc"

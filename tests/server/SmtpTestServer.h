@@ -4,6 +4,8 @@
 // recipient.
 #pragma once
 
+#include "Loopback.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -39,19 +41,10 @@ public:
     // On `port` (0: any free one), so that a server can come back where one went down.
     bool listen(int port = 0)
     {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(quint16(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-            ::listen(m_listener, 4) != 0 ||
-            getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return false;
-        m_port = ntohs(a.sin_port);
+        const loopback::Listener l = loopback::listen(4, quint16(port));
+        if (l.fd < 0) return false;
+        m_listener = l.fd;
+        m_port = l.port;
         m_thread = std::thread([this] { serve(); });
         return true;
     }
@@ -76,18 +69,7 @@ public:
     }
 
     // A loopback port where nothing listens.
-    static int closedPort()
-    {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-        close(s);
-        return ntohs(a.sin_port);
-    }
+    static int closedPort() { return loopback::freePort(); }
 
 private:
     class Connection

@@ -14,7 +14,7 @@
 using namespace data_folder;
 using orvela::server::encodePassword;
 
-class TestAccounts : public QObject
+class TstAccounts : public QObject
 {
     Q_OBJECT
 private slots:
@@ -43,7 +43,7 @@ private:
     int m_next = 0;
 };
 
-void TestAccounts::initTestCase()
+void TstAccounts::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     setSessionCookiesEnabled(false);
@@ -54,18 +54,18 @@ void TestAccounts::initTestCase()
 
 // Each case tries wrong passwords on purpose: a fresh service forgets the previous case's, so that
 // the address's back-off never answers in place of the account's state.
-void TestAccounts::init()
+void TstAccounts::init()
 {
     QVERIFY2(m_service.restart(), qPrintable(m_service.log()));
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
 }
 
-void TestAccounts::cleanupTestCase()
+void TstAccounts::cleanupTestCase()
 {
     QCOMPARE(m_service.stop(), 0);
 }
 
-QString TestAccounts::makeAccount(const QString &kind, const QString &password)
+QString TstAccounts::makeAccount(const QString &kind, const QString &password)
 {
     ++m_next;
     if (kind == "backoffice") {
@@ -82,7 +82,7 @@ QString TestAccounts::makeAccount(const QString &kind, const QString &password)
     return GetIOrvelaData()->Alteralogin(nif, temp, encodePassword(password)).isEmpty() ? nif : QString();
 }
 
-int TestAccounts::sessions(const QString &name) const
+int TstAccounts::sessions(const QString &name) const
 {
     orvela::server::Database db;
     db.openExisting(m_service.dataDir() + "/orvela.db");
@@ -93,7 +93,7 @@ int TestAccounts::sessions(const QString &name) const
     return st.step() ? int(st.integer(0)) : -1;
 }
 
-void TestAccounts::commands_data()
+void TstAccounts::commands_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("verbs"); // run in order on the account
@@ -115,7 +115,7 @@ void TestAccounts::commands_data()
     }
 }
 
-void TestAccounts::commands()
+void TstAccounts::commands()
 {
     QFETCH(QString, kind);
     QFETCH(QStringList, verbs);
@@ -146,7 +146,7 @@ void TestAccounts::commands()
     QCOMPARE(command({"user", "list"}).out.contains(name + '\t'), listed);
 }
 
-void TestAccounts::listAndVersion()
+void TstAccounts::listAndVersion()
 {
     const QString name = makeAccount("backoffice", "senha");
     QVERIFY(command({"user", "disable", name}).status == 0);
@@ -185,5 +185,5 @@ void TestAccounts::listAndVersion()
         QVERIFY2(help.err.contains(QLatin1String(line)), line);
 }
 
-QTEST_GUILESS_MAIN(TestAccounts)
+QTEST_GUILESS_MAIN(TstAccounts)
 #include "tst_accounts.moc"

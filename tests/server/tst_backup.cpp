@@ -63,7 +63,7 @@ void waitForEverySubmissionAgain()
 
 } // namespace
 
-class TestBackup : public QObject
+class TstBackup : public QObject
 {
     Q_OBJECT
 private slots:
@@ -80,7 +80,7 @@ private:
     QTemporaryDir m_work;
 };
 
-void TestBackup::initTestCase()
+void TstBackup::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     setSessionCookiesEnabled(false);
@@ -89,12 +89,12 @@ void TestBackup::initTestCase()
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
 }
 
-void TestBackup::cleanupTestCase()
+void TstBackup::cleanupTestCase()
 {
     QCOMPARE(m_service.stop(), 0);
 }
 
-void TestBackup::backupWhileSubmitting()
+void TstBackup::backupWhileSubmitting()
 {
     const SoapClient c;
     for (int i = 0; i < kApplicants; ++i) {
@@ -191,7 +191,7 @@ void TestBackup::backupWhileSubmitting()
     }
 }
 
-void TestBackup::restoreChecksFirst_data()
+void TstBackup::restoreChecksFirst_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("no manifest") << "no manifest";
@@ -201,7 +201,7 @@ void TestBackup::restoreChecksFirst_data()
     QTest::newRow("target not empty") << "target";
 }
 
-void TestBackup::restoreChecksFirst()
+void TstBackup::restoreChecksFirst()
 {
     QFETCH(QString, fault);
     QTemporaryDir dir;
@@ -246,7 +246,7 @@ void TestBackup::restoreChecksFirst()
     QCOMPARE(service({"--data", target, "restore", copy}).status, 0);
 }
 
-void TestBackup::checkFindsFaults()
+void TstBackup::checkFindsFaults()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath("dados");
@@ -272,5 +272,5 @@ void TestBackup::checkFindsFaults()
     QCOMPARE(r.out.count("ÓRFÃO "), 2);
 }
 
-QTEST_GUILESS_MAIN(TestBackup)
+QTEST_GUILESS_MAIN(TstBackup)
 #include "tst_backup.moc"

@@ -1,125 +1,24 @@
 // The service's operations without the SOAP layer: accounts, the application's road through
-// the submission and copy tables, the reply forms, files, limits and rights.
-#include "ClientStatements.h"
+// the submission and copy tables, the reply forms, files and limits.
+#include "CoreFixture.h"
 #include "Database.h"
-#include "OrvelaService.h"
-#include "Passwords.h"
 #include "PrivateFiles.h"
 #include "ReplyFields.h"
 
-#include <QDir>
 #include <QDirIterator>
 #include <QDomDocument>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QtTest>
 #include <cerrno>
 #include <functional>
-#include <memory>
 #include <sys/stat.h>
 
-using namespace orvela::server;
-using namespace client_statements;
-
-namespace {
-
-QString lastTemporaryPassword(const QString &dataDir, QString *mailText = nullptr)
-{
-    QDir outbox(dataDir + "/outbox");
-    const QStringList files = outbox.entryList({"*.eml"}, QDir::Files, QDir::Name);
-    if (files.isEmpty()) return {};
-    QFile f(outbox.filePath(files.last()));
-    f.open(QIODevice::ReadOnly);
-    const QString text = QString::fromUtf8(f.readAll());
-    if (mailText) *mailText = text;
-    const auto m = QRegularExpression(QString::fromUtf8("Senha temporária: (\\S+)")).match(text);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-// An operation of an entity's own, called on its NIF.
-using EntityCall = std::function<void(OrvelaService &, const QString &nif)>;
-
-const QList<QPair<const char *, EntityCall>> &entityCalls()
-{
-    static const QList<QPair<const char *, EntityCall>> calls = {
-        {"InicioSubmissao", [](OrvelaService &s, const QString &n) { s.InicioSubmissao(n, "2.0.0.2"); }},
-        {"InicioCopia", [](OrvelaService &s, const QString &n) { s.InicioCopia(n, "2.0.0.2"); }},
-        {"InserirTabela",
-         [](OrvelaService &s, const QString &n) { s.InserirTabela(deleteFrom("EntidadesCAE_Tmp", n)); }},
-        {"Submeter", [](OrvelaService &s, const QString &n) { s.Submeter(n, n); }},
-        {"UploadFile", [](OrvelaService &s, const QString &n) { s.UploadFile("a0.pdf", n, "T001", "x"); }},
-        {"UploadFileCopia",
-         [](OrvelaService &s, const QString &n) { s.UploadFileCopia("a0.pdf", n, "T001", 1, "x"); }},
-        {"Alteralogin", [](OrvelaService &s, const QString &n) { s.Alteralogin(n, "1", "2"); }},
-        {"LeTabela rows", [](OrvelaService &s, const QString &n) { s.LeTabela(n, "EntidadesCAE", 1, 0); }},
-        {"LeTabela submission",
-         [](OrvelaService &s, const QString &n) { s.LeTabela(n, "Submissao", -1, 0); }},
-        {"LeTabela copies", [](OrvelaService &s, const QString &n) { s.LeTabela(n, "Copias", 1, 0); }},
-        {"LeTabela copy's entity",
-         [](OrvelaService &s, const QString &n) { s.LeTabela(n, "Entidades", -1, 1); }},
-        {"LeDocumentos", [](OrvelaService &s, const QString &n) { s.LeDocumentos(n, "T001", 0); }},
-        {"LeDocumentosCopia",
-         [](OrvelaService &s, const QString &n) { s.LeDocumentosCopia(n, "T001", 0, 1); }},
-        {"DownloadFile",
-         [](OrvelaService &s, const QString &n) {
-             try {
-                 s.DownloadFile("a0.pdf", n, "T001");
-             } catch (const ServiceFault &e) {
-                 // "not found" is an answer past the session check.
-                 if (QString::fromUtf8(e.what()) == OrvelaService::sessionNeededText()) throw;
-             }
-         }},
-        {"DownloadFileCopia",
-         [](OrvelaService &s, const QString &n) {
-             try {
-                 s.DownloadFileCopia("a0.pdf", n, "T001", 1);
-             } catch (const ServiceFault &e) {
-                 if (QString::fromUtf8(e.what()) == OrvelaService::sessionNeededText()) throw;
-             }
-         }},
-    };
-    return calls;
-}
-
-bool needsSession(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ServiceFault &e) {
-        return QString::fromUtf8(e.what()) == OrvelaService::sessionNeededText();
-    }
-    return false;
-}
-
-// Every folder and file under the data folder, with its permission bits.
-QMap<QString, int> modes(const QString &root)
-{
-    QMap<QString, int> m;
-    struct stat st
-    {
-    };
-    stat(QFile::encodeName(root).constData(), &st);
-    m["."] = int(st.st_mode & 07777);
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        stat(QFile::encodeName(p).constData(), &st);
-        m[QDir(root).relativeFilePath(p)] = int(st.st_mode & 07777);
-    }
-    return m;
-}
-
-} // namespace
-
-class TestCore : public QObject
+class TstCore : public QObject, protected CoreFixture
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QVERIFY(initCrypto()); }
-    void init();
-    void cleanup();
+    void init() { start(); }
+    void cleanup() { stop(); }
 
     void passwordEncoding();
     void registrationAndLogin();
@@ -134,71 +33,11 @@ private slots:
     void copiesRenumberAndKeepTen();
     void uploadNamesAndSize_data();
     void uploadNamesAndSize();
-    void adminOperationsByPeer();
-    void maintenanceTools();
     void markupInValuesComesBack();
     void entityListFollowsTheIndex();
-    void recovery();
-    void dataKeptAcrossRestart();
-    void sessionsByAddress_data();
-    void sessionsByAddress();
-    void openOperationsWithoutSession();
-    void staffSessionsAndExpiry();
-    void peersAndLoopback_data();
-    void peersAndLoopback();
-    void ownerOnlyWhateverTheUmask();
-    void fullDiskLeavesNothing();
-    void failedCommitLeavesNoMail();
-    void loginThrottle();
-    void throttleAttemptsCountedWhenTheyStart();
-
-private:
-    ServiceSettings settings(bool maintenance = false) const;
-    QString registerEntity(OrvelaService &s, const QString &nif, const QString &tipo = "E");
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<OrvelaService> m_s;
 };
 
-ServiceSettings TestCore::settings(bool maintenance) const
-{
-    ServiceSettings st;
-    st.dataDir = m_dir->path();
-    st.maintenance = maintenance;
-    st.defaultVersion = "2.0.0.2";
-    return st;
-}
-
-void TestCore::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    OrvelaService::initialiseDataFolder(m_dir->path());
-    m_s = std::make_unique<OrvelaService>(settings());
-    m_s->setPeer({0x7F000001});
-    // A back-office log-in from the tests' own address reaches every entity's data; the
-    // session rules have their own test, from other addresses.
-    QCOMPARE(m_s->addUser("balcao", "senha-balcao", 2), QString());
-    QVERIFY(!m_s->login("balcao", encodePassword("senha-balcao")).isEmpty());
-    // And an administrator's, for the configuration some tests change.
-    QCOMPARE(m_s->addUser("chefe", "senha-chefe", 3), QString());
-    QVERIFY(!m_s->login("chefe", encodePassword("senha-chefe")).isEmpty());
-}
-
-void TestCore::cleanup()
-{
-    m_s.reset();
-    m_dir.reset();
-}
-
-QString TestCore::registerEntity(OrvelaService &s, const QString &nif, const QString &tipo)
-{
-    const QString r = s.InserirEntidadeNova(nif, "Entidade " + nif, "geral@exemplo.pt", "912345678", tipo,
-                                            tipo == "E" ? "E" : "");
-    if (!r.isEmpty()) return {};
-    return lastTemporaryPassword(m_dir->path());
-}
-
-void TestCore::passwordEncoding()
+void TstCore::passwordEncoding()
 {
     QCOMPARE(encodePassword(""), QString());
     // The digits the client sends: 'A' is 65 * 3 + 17, 'a' 97 * 3 + 17, 'é' 233 * 3 + 17.
@@ -211,7 +50,7 @@ void TestCore::passwordEncoding()
     QVERIFY(hashPassword("123456") != h); // salted
 }
 
-void TestCore::registrationAndLogin()
+void TstCore::registrationAndLogin()
 {
     QString mail;
     QCOMPARE(m_s->InserirEntidadeNova("501234567", "Atelier Sousa", "ana@exemplo.pt", "912345678", "E", "A"),
@@ -255,7 +94,7 @@ void TestCore::registrationAndLogin()
     QVERIFY(m_s->VerificaUser("ninguem").isEmpty());
 }
 
-void TestCore::registrationRefusals_data()
+void TstCore::registrationRefusals_data()
 {
     QTest::addColumn<QString>("nif");
     QTest::addColumn<QString>("email");
@@ -291,7 +130,7 @@ void TestCore::registrationRefusals_data()
                                       << "";
 }
 
-void TestCore::registrationRefusals()
+void TstCore::registrationRefusals()
 {
     QFETCH(QString, nif);
     QFETCH(QString, email);
@@ -304,7 +143,7 @@ void TestCore::registrationRefusals()
     if (nif != "501234567") QVERIFY(m_s->LeTabela(nif, "Entidades", -1, 0).isEmpty());
 }
 
-void TestCore::submissionRoad()
+void TstCore::submissionRoad()
 {
     const QString nif = "501234567";
     registerEntity(*m_s, nif);
@@ -385,7 +224,7 @@ void TestCore::submissionRoad()
                              m_s->DownloadFile("Curriculum Vitae do candidato0.pdf", nif, "T006"));
 }
 
-void TestCore::replyFormsOfTypeS()
+void TstCore::replyFormsOfTypeS()
 {
     const QString nif = "501234567";
     registerEntity(*m_s, nif, "S");
@@ -399,7 +238,7 @@ void TestCore::replyFormsOfTypeS()
     QCOMPARE(e["agenciamentoeventos"], QString("S"));
 }
 
-void TestCore::statementsNeedAnOpenSubmission()
+void TstCore::statementsNeedAnOpenSubmission()
 {
     const QString nif = "501234567";
     registerEntity(*m_s, nif);
@@ -412,7 +251,7 @@ void TestCore::statementsNeedAnOpenSubmission()
     QVERIFY(!m_s->InicioSubmissao("509999999", "2.0.0.2").isEmpty());
 }
 
-void TestCore::injectionLeavesTablesIntact()
+void TstCore::injectionLeavesTablesIntact()
 {
     const QString nif = "501234567";
     registerEntity(*m_s, nif);
@@ -442,7 +281,7 @@ void TestCore::injectionLeavesTablesIntact()
     QVERIFY(!m_s->VerificaUser(nif).isEmpty());
 }
 
-void TestCore::versionCheck_data()
+void TstCore::versionCheck_data()
 {
     QTest::addColumn<QString>("minimum");
     QTest::addColumn<QString>("version");
@@ -461,7 +300,7 @@ void TestCore::versionCheck_data()
                                 << "0.1" << true;
 }
 
-void TestCore::versionCheck()
+void TstCore::versionCheck()
 {
     QFETCH(QString, minimum);
     QFETCH(QString, version);
@@ -473,7 +312,7 @@ void TestCore::versionCheck()
     QCOMPARE(m_s->InicioCopia(nif, version).isEmpty(), accepted);
 }
 
-void TestCore::copiesRenumberAndKeepTen()
+void TstCore::copiesRenumberAndKeepTen()
 {
     const QString nif = "501234567";
     registerEntity(*m_s, nif);
@@ -506,7 +345,7 @@ void TestCore::copiesRenumberAndKeepTen()
     QCOMPARE(QDir(m_dir->path() + "/files/" + nif).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 10);
 }
 
-void TestCore::uploadNamesAndSize_data()
+void TstCore::uploadNamesAndSize_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("nif");
@@ -553,7 +392,7 @@ void TestCore::uploadNamesAndSize_data()
                                     << "T001" << 1024 * 1024 + 1 << false;
 }
 
-void TestCore::uploadNamesAndSize()
+void TstCore::uploadNamesAndSize()
 {
     QFETCH(QString, name);
     QFETCH(QString, nif);
@@ -572,85 +411,7 @@ void TestCore::uploadNamesAndSize()
             qPrintable(entry));
 }
 
-void TestCore::adminOperationsByPeer()
-{
-    m_s->setPeer({0xC0A80105}); // 192.168.1.5
-    QVERIFY(!m_s->Crialogin("ana", "ana", encodePassword("segredo1"), 3).isEmpty());
-    QVERIFY(!m_s->InserirConfiguracoes("", "", "", "", "", "", "", "", 1, 1, 25).isEmpty());
-    QVERIFY(m_s->VerificaUser("ana").isEmpty());
-    QCOMPARE(m_s->InserirConfiguracoes("", "", "", "", "", "", "", "", 1, 1, 25).isEmpty(), false);
-
-    m_s->setPeer({0x7F000001});
-    QCOMPARE(m_s->InserirConfiguracoes("n@x.pt", "*.pdf", "2.0.0.2", "2.0.0.2", "smtp.x.pt", "no@x.pt", "u",
-                                       "segredo-smtp", 10, 5, 587),
-             QString());
-    // The mail password is write-only: no reply carries it, and an empty one keeps it.
-    QVERIFY(!fields(m_s->leConfiguracoes()).contains("smtp_password"));
-    QCOMPARE(fields(m_s->leConfiguracoes())["smtp_port"], QString("587"));
-    QCOMPARE(fields(m_s->leConfiguracoes()).size(), 10);
-    QCOMPARE(m_s->InserirConfiguracoes("n@x.pt", "*.pdf", "2.0.0.2", "2.0.0.2", "smtp.x.pt", "no@x.pt", "u",
-                                       "", 10, 5, 587),
-             QString());
-    auto storedPassword = [&] {
-        Database db;
-        db.open(m_dir->path() + "/orvela.db");
-        auto st = db.prepare("SELECT smtp_password FROM Configuracoes WHERE Id = 1");
-        return st.step() ? st.text(0) : QString("?");
-    };
-    QCOMPARE(storedPassword(), QString("segredo-smtp"));
-    QVERIFY(!m_s->Crialogin("ana", "ana", encodePassword("segredo1"), 1).isEmpty());
-    QCOMPARE(m_s->Crialogin("ana", "ana", encodePassword("segredo1"), 3), QString());
-    QVERIFY(!m_s->Crialogin("ana", "ana", encodePassword("outra"), 2).isEmpty());
-    QCOMPARE(fields(m_s->login("ana", encodePassword("segredo1")))["flag"], QString("3"));
-
-    // A remote peer sees no mail password either; an allowed network may administer, with an
-    // administrator's session.
-    m_s->setPeer({0xC0A80105});
-    QVERIFY(!fields(m_s->leConfiguracoes()).contains("smtp_password"));
-    QCOMPARE(fields(m_s->leConfiguracoes())["tipo_ficheiros"], QString("*.pdf"));
-    ServiceSettings st = settings();
-    Network n;
-    QVERIFY(Network::parse("192.168.1.0/24", n));
-    QVERIFY(!Network::parse("192.168.1.0/33", n) && !Network::parse("192.168.1", n));
-    Network lan;
-    Network::parse("192.168.1.0/24", lan);
-    st.adminNetworks.push_back(lan);
-    OrvelaService admin(st);
-    admin.setPeer({0xC0A80105});
-    QCOMPARE(admin.Crialogin("rui", "rui", encodePassword("segredo2"), 2),
-             OrvelaService::administratorNeededText());
-    QVERIFY(!admin.login("ana", encodePassword("segredo1")).isEmpty());
-    QCOMPARE(admin.Crialogin("rui", "rui", encodePassword("segredo2"), 2), QString());
-    admin.setPeer({0xC0A80205});
-    QVERIFY(!admin.login("ana", encodePassword("segredo1")).isEmpty());
-    QVERIFY(!admin.Crialogin("eva", "eva", encodePassword("segredo2"), 2).isEmpty());
-}
-
-void TestCore::maintenanceTools()
-{
-    QVERIFY(!m_s->QryDados("delete from Utilizadores", 0).isEmpty());
-    QVERIFY(!m_s->CpBD(0).isEmpty());
-    QVERIFY_THROWS_EXCEPTION(ServiceFault, m_s->DownloadFile("_DfOrvelaDB_.cfg", "0", "0"));
-
-    OrvelaService maint(settings(true));
-    maint.setPeer({0x7F000001});
-    registerEntity(maint, "501234567");
-    QCOMPARE(maint.QryDados("update Entidades set Telefone = '1' where NIF = '501234567'", 0), QString());
-    QVERIFY(!maint.QryDados("this is not sql", 0).isEmpty());
-    QVERIFY(!maint.QryDados("begin", 0).isEmpty()); // no transaction left open
-    QCOMPARE(maint.CpBD(1), QString());
-    const QByteArray backup = maint.DownloadFile("_DfOrvelaDB_.cfg", "0", "0");
-    QVERIFY(backup.startsWith("SQLite format 3"));
-    maint.setPeer({0xC0A80105});
-    QVERIFY(!maint.CpBD(0).isEmpty());
-    QVERIFY_THROWS_EXCEPTION(ServiceFault, maint.DownloadFile("_DfOrvelaDB_.cfg", "0", "0"));
-    maint.setPeer({0x7F000001});
-    QCOMPARE(maint.CpBD(3), QString());
-    QVERIFY_THROWS_EXCEPTION(ServiceFault, maint.DownloadFile("_DfOrvelaDB_.cfg", "0", "0"));
-    QCOMPARE(fields(maint.LeTabela("501234567", "Entidades", -1, 0))["telefone"], QString("1"));
-}
-
-void TestCore::markupInValuesComesBack()
+void TstCore::markupInValuesComesBack()
 {
     const QString nasty = QString::fromUtf8("<a href=\"x\">&amp;</a> ' \" ]]> \r\n fim ção");
     QCOMPARE(m_s->InserirEntidadeNova("501234567", nasty, "a@b.pt", "1", "N", ""), QString());
@@ -658,7 +419,7 @@ void TestCore::markupInValuesComesBack()
     QCOMPARE(fields(m_s->LeEntidadeSeq(""))["designacao"], nasty);
 }
 
-void TestCore::entityListFollowsTheIndex()
+void TstCore::entityListFollowsTheIndex()
 {
     // Registered out of order; the series walks them in NIF order and ends with the empty reply.
     for (const QString &n : {QString("509000001"), QString("501000002"), QString("505000003")})
@@ -680,357 +441,5 @@ void TestCore::entityListFollowsTheIndex()
              qPrintable(detail.join(" | ")));
 }
 
-void TestCore::recovery()
-{
-    const QString nif = "501234567";
-    const QString first = registerEntity(*m_s, nif);
-    QVERIFY(!m_s->EnviamailPwd(nif, "outro@exemplo.pt"));
-    QVERIFY(!m_s->EnviamailPwd("509999999", "geral@exemplo.pt"));
-    QVERIFY(!m_s->login(nif, encodePassword(first)).isEmpty());
-    QVERIFY(m_s->EnviamailPwd(nif, " GERAL@exemplo.pt "));
-    const QString second = lastTemporaryPassword(m_dir->path());
-    QVERIFY(second != first);
-    // Nobody is locked out by a request: the current password works beside the new one
-    // until the new one is used; then the new one is the account's, to be changed.
-    QVERIFY(!m_s->login(nif, encodePassword(first)).isEmpty());
-    QCOMPARE(fields(m_s->login(nif, encodePassword(second)))["flag"], QString("0"));
-    QVERIFY(m_s->login(nif, encodePassword(first)).isEmpty());
-    QCOMPARE(fields(m_s->login(nif, encodePassword(second)))["flag"], QString("0"));
-    QCOMPARE(m_s->Alteralogin(nif, encodePassword(second), encodePassword("definitiva")), QString());
-    QCOMPARE(fields(m_s->login(nif, encodePassword("definitiva")))["flag"], QString("1"));
-    QVERIFY(m_s->login(nif, encodePassword(second)).isEmpty());
-
-    // A temporary password not used within a day is gone; the account's own stays.
-    QVERIFY(m_s->EnviamailPwd(nif, "geral@exemplo.pt"));
-    const QString third = lastTemporaryPassword(m_dir->path());
-    {
-        Database db;
-        db.open(m_dir->path() + "/orvela.db");
-        db.exec("UPDATE SenhasTemporarias SET Validade = strftime('%s', 'now') - 1");
-    }
-    QVERIFY(m_s->login(nif, encodePassword(third)).isEmpty());
-    QCOMPARE(fields(m_s->login(nif, encodePassword("definitiva")))["flag"], QString("1"));
-}
-
-void TestCore::dataKeptAcrossRestart()
-{
-    const QString nif = "501234567";
-    const QString temp = registerEntity(*m_s, nif);
-    QCOMPARE(m_s->InicioSubmissao(nif, "2.0.0.2"), QString());
-    QCOMPARE(m_s->InserirTabela(entityN(nif)), QString());
-    m_s.reset();
-    m_s = std::make_unique<OrvelaService>(settings());
-    m_s->setPeer({0x7F000001});
-    // The open submission survives too.
-    QVERIFY(m_s->Submeter(nif, nif).startsWith(nif));
-    QVERIFY(!m_s->login(nif, encodePassword(temp)).isEmpty());
-    QCOMPARE(fields(m_s->LeTabela(nif, "Entidades", -1, 0))["dias"], QString("12"));
-}
-
-void TestCore::sessionsByAddress_data()
-{
-    QTest::addColumn<int>("call");
-    for (int i = 0; i < entityCalls().size(); ++i)
-        QTest::newRow(entityCalls()[i].first) << i;
-}
-
-void TestCore::sessionsByAddress()
-{
-    QFETCH(int, call);
-    const EntityCall &op = entityCalls()[call].second;
-    const QString mine = "501000011", other = "501000012";
-    const QString temp = registerEntity(*m_s, mine);
-    registerEntity(*m_s, other);
-    QCOMPARE(m_s->InicioSubmissao(mine, "2.0.0.2"), QString());
-    QCOMPARE(m_s->InicioCopia(mine, "2.0.0.2"), QString());
-
-    // Logged in with the temporary password from one address: its own data, there only.
-    m_s->setPeer(Peer::fromText("10.0.0.1"));
-    QVERIFY(!m_s->login(mine, encodePassword(temp)).isEmpty());
-    QVERIFY(!needsSession([&] { op(*m_s, mine); }));
-    QVERIFY(needsSession([&] { op(*m_s, other); }));
-    m_s->setPeer(Peer::fromText("10.0.0.2"));
-    QVERIFY(needsSession([&] { op(*m_s, mine); }));
-    // A failed log-in opens nothing.
-    QVERIFY(m_s->login(mine, encodePassword("errada")).isEmpty());
-    QVERIFY(needsSession([&] { op(*m_s, mine); }));
-}
-
-void TestCore::openOperationsWithoutSession()
-{
-    const QString nif = "501000021";
-    m_s->setPeer(Peer::fromText("10.0.0.9"));
-    // What the client needs before a log-in.
-    QCOMPARE(m_s->InserirEntidadeNova(nif, "Oficina Norte", "norte@exemplo.pt", "1", "N", ""), QString());
-    QVERIFY(!m_s->VerificaUser(nif).isEmpty());
-    QVERIFY(m_s->EnviamailPwd(nif, "norte@exemplo.pt"));
-    const auto config = fields(m_s->leConfiguracoes());
-    QVERIFY(config.contains("ultima_versao"));
-    QCOMPARE(config["smtp_password"], QString());
-    // The registration dialog learns whether the NIF exists, and nothing of the row.
-    QCOMPARE(fields(m_s->LeTabela(nif, "entidades", -1, 0)), (QMap<QString, QString>{{"nif", nif}}));
-    QVERIFY(m_s->LeTabela("501000022", "entidades", -1, 0).isEmpty());
-    QVERIFY(needsSession([&] { m_s->LeEntidadeSeq(""); }));
-
-    QVERIFY(!m_s->login(nif, encodePassword(lastTemporaryPassword(m_dir->path()))).isEmpty());
-    QCOMPARE(fields(m_s->LeTabela(nif, "Entidades", -1, 0))["designacao"], QString("Oficina Norte"));
-    // An entity's log-in is not the back office's.
-    QVERIFY(needsSession([&] { m_s->LeEntidadeSeq(""); }));
-}
-
-void TestCore::staffSessionsAndExpiry()
-{
-    const QString nif = "501000031";
-    registerEntity(*m_s, nif);
-    QCOMPARE(m_s->addUser("rita", "senha-rita", 3), QString());
-    m_s->setPeer(Peer::fromText("10.0.0.3"));
-    QVERIFY(needsSession([&] { m_s->LeTabela(nif, "EntidadesCAE", 1, 0); }));
-    QCOMPARE(fields(m_s->login("rita", encodePassword("senha-rita")))["flag"], QString("3"));
-    QVERIFY(!needsSession([&] { m_s->LeEntidadeSeq(""); }));
-    QCOMPARE(fields(m_s->LeTabela(nif, "Entidades", -1, 0))["designacao"], "Entidade " + nif);
-    QCOMPARE(m_s->InicioSubmissao(nif, "2.0.0.2"), QString());
-
-    // Sessions are the database's: another worker, or the service after a restart, sees them;
-    // past the session time they are gone.
-    OrvelaService again(settings());
-    again.setPeer(Peer::fromText("10.0.0.3"));
-    QVERIFY(!needsSession([&] { again.LeEntidadeSeq(""); }));
-    ServiceSettings expired = settings();
-    expired.sessionSeconds = 0;
-    OrvelaService later(expired);
-    later.setPeer(Peer::fromText("10.0.0.3"));
-    QVERIFY(needsSession([&] { later.LeEntidadeSeq(""); }));
-    QVERIFY(needsSession([&] { later.InserirTabela(entityE(nif)); }));
-}
-
-void TestCore::peersAndLoopback_data()
-{
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("loopback");
-    QTest::addColumn<bool>("admin"); // with 192.168.1.0/24 allowed
-    QTest::newRow("IPv4 loopback") << "127.0.0.1"
-                                   << "127.0.0.1" << true << true;
-    QTest::newRow("elsewhere in 127/8") << "127.9.8.7"
-                                        << "127.9.8.7" << true << true;
-    QTest::newRow("IPv6 loopback") << "::1"
-                                   << "::1" << true << true;
-    QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.1"
-                                          << "127.0.0.1" << true << true;
-    QTest::newRow("IPv4-mapped, allowed network") << "::ffff:192.168.1.5"
-                                                  << "192.168.1.5" << false << true;
-    QTest::newRow("allowed network") << "192.168.1.5"
-                                     << "192.168.1.5" << false << true;
-    QTest::newRow("other network") << "192.168.2.5"
-                                   << "192.168.2.5" << false << false;
-    QTest::newRow("other IPv6") << "::2"
-                                << "::2" << false << false;
-    QTest::newRow("link-local IPv6") << "fe80::1"
-                                     << "fe80::1" << false << false;
-    QTest::newRow("IPv4-compatible, not mapped") << "::127.0.0.1"
-                                                 << "::127.0.0.1" << false << false;
-}
-
-void TestCore::peersAndLoopback()
-{
-    QFETCH(QString, address);
-    QFETCH(QString, text);
-    QFETCH(bool, loopback);
-    QFETCH(bool, admin);
-    const Peer peer = Peer::fromText(address);
-    QCOMPARE(peer.text(), text);
-    QCOMPARE(peer.isLoopback(), loopback);
-    ServiceSettings st = settings();
-    Network lan;
-    QVERIFY(Network::parse("192.168.1.0/24", lan));
-    st.adminNetworks.push_back(lan);
-    OrvelaService s(st);
-    s.setPeer(peer);
-    QVERIFY(!s.login("chefe", encodePassword("senha-chefe")).isEmpty());
-    QCOMPARE(s.Crialogin("ana", "ana", encodePassword("segredo1"), 2).isEmpty(), admin);
-    // Only loopback and the allowed networks see the mail password.
-    QCOMPARE(s.InserirConfiguracoes("", "", "", "", "", "", "", "smtp-x", 1, 1, 25).isEmpty(), admin);
-}
-
-void TestCore::ownerOnlyWhateverTheUmask()
-{
-    const mode_t saved = umask(0);
-    QMap<QString, int> found;
-    QTemporaryDir dir;
-    const QString data = dir.filePath("dados");
-    // Left by an older version with loose modes.
-    QDir().mkpath(data + "/files/antigo");
-    QFile old(data + "/files/antigo/velho.pdf");
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.close();
-    QFile::setPermissions(old.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ReadOther | QFileDevice::WriteOther);
-    {
-        OrvelaService::initialiseDataFolder(data);
-        ServiceSettings st = settings(true);
-        st.dataDir = data;
-        OrvelaService s(st);
-        s.setPeer({0x7F000001});
-        QCOMPARE(s.addUser("balcao", "senha-balcao", 3), QString());
-        QVERIFY(!s.login("balcao", encodePassword("senha-balcao")).isEmpty());
-        const QString nif = "501000041";
-        QCOMPARE(s.InserirEntidadeNova(nif, "Modos", "m@exemplo.pt", "1", "E", "E"), QString());
-        QCOMPARE(s.InicioSubmissao(nif, "2.0.0.2"), QString());
-        QVERIFY(s.UploadFile("a0.pdf", nif, "T001", "x"));
-        QCOMPARE(s.InicioCopia(nif, "2.0.0.2"), QString());
-        QVERIFY(s.UploadFileCopia("b0.pdf", nif, "T002", 1, "y"));
-        QCOMPARE(s.CpBD(0), QString());
-        found = modes(data); // while the database is open, with its journal files
-    }
-    umask(saved);
-    int files = 0;
-    for (auto it = found.begin(); it != found.end(); ++it) {
-        const bool folder = QFileInfo(data + '/' + it.key()).isDir();
-        files += folder ? 0 : 1;
-        QVERIFY2(it.value() == (folder ? 0700 : 0600),
-                 qPrintable(QString("%1: %2").arg(it.key()).arg(it.value(), 0, 8)));
-    }
-    for (const char *expected :
-         {"orvela.db", "orvela.db-wal", "backup/OrvelaDB.bak", "files/antigo/velho.pdf"})
-        QVERIFY2(found.contains(expected), expected);
-    QVERIFY(files >= 7); // and the mail, the two documents
-}
-
-void TestCore::fullDiskLeavesNothing()
-{
-    struct Restore
-    {
-        ~Restore() { testing::failWritesWith(0); }
-    } restore;
-    const QString nif = "501000051";
-    const QDir outbox(m_dir->path() + "/outbox");
-    auto everything = [](const QDir &d) {
-        return d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    };
-
-    testing::failWritesWith(ENOSPC);
-    QCOMPARE(m_s->InserirEntidadeNova(nif, "Cheio", "c@exemplo.pt", "1", "N", ""), noSpaceText());
-    QVERIFY(m_s->outcome().contains("sem espaço"));
-    QCOMPARE(everything(outbox), QStringList());
-    QVERIFY(m_s->LeTabela(nif, "Entidades", -1, 0).isEmpty()); // not registered without its mail
-
-    testing::failWritesWith(0);
-    QVERIFY(!registerEntity(*m_s, nif, "N").isEmpty());
-    QCOMPARE(m_s->InicioSubmissao(nif, "2.0.0.2"), QString());
-    const QStringList mails = everything(outbox);
-
-    testing::failWritesWith(ENOSPC);
-    try {
-        m_s->UploadFile("a0.pdf", nif, "T001", QByteArray(4096, 'x'));
-        QFAIL("stored on a full disk");
-    } catch (const ServiceFault &e) {
-        QCOMPARE(QString::fromUtf8(e.what()), noSpaceText());
-    }
-    QDirIterator it(m_dir->path() + "/files", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
-    QVERIFY_THROWS_EXCEPTION(ServiceFault, m_s->EnviamailPwd(nif, "geral@exemplo.pt"));
-    QCOMPARE(everything(outbox), mails);
-    // Other failures are not reported as a full disk.
-    testing::failWritesWith(EIO);
-    QCOMPARE(m_s->UploadFile("a0.pdf", nif, "T001", "x"), false);
-}
-
-void TestCore::failedCommitLeavesNoMail()
-{
-    const QString nif = "501000061";
-    QVERIFY(!registerEntity(*m_s, nif, "N").isEmpty());
-    const QDir outbox(m_dir->path() + "/outbox");
-    const QStringList before = outbox.entryList(QDir::Files);
-    {
-        // Rows that no commit accepts: a deferred reference to nothing, checked at COMMIT,
-        // after the mail was written.
-        Database db;
-        db.open(m_dir->path() + "/orvela.db");
-        db.exec("CREATE TABLE Nada (NIF TEXT PRIMARY KEY)");
-        db.exec("CREATE TABLE Vigia (NIF TEXT REFERENCES Nada (NIF) DEFERRABLE INITIALLY DEFERRED)");
-        db.exec("CREATE TRIGGER VigiaEntidades AFTER INSERT ON Entidades BEGIN INSERT INTO Vigia VALUES "
-                "(NEW.NIF); END");
-        db.exec("CREATE TRIGGER VigiaSenhas AFTER INSERT ON SenhasTemporarias BEGIN INSERT INTO Vigia "
-                "VALUES (NEW.Utilizador); END");
-    }
-    QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                             m_s->InserirEntidadeNova("501000062", "Recusada", "r@exemplo.pt", "1", "N", ""));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_s->EnviamailPwd(nif, "geral@exemplo.pt"));
-    QCOMPARE(outbox.entryList(QDir::Files), before);
-    QVERIFY(m_s->LeTabela("501000062", "Entidades", -1, 0).isEmpty());
-}
-
-void TestCore::loginThrottle()
-{
-    QCOMPARE(LoginThrottle::delayAfter(4, 5), qint64(0));
-    QCOMPARE(LoginThrottle::delayAfter(5, 5), qint64(1000));
-    QCOMPARE(LoginThrottle::delayAfter(6, 5), qint64(2000));
-    QCOMPARE(LoginThrottle::delayAfter(14, 5), qint64(512000));
-    QCOMPARE(LoginThrottle::delayAfter(15, 5), qint64(15 * 60 * 1000));
-    QCOMPARE(LoginThrottle::delayAfter(500, 5), qint64(15 * 60 * 1000));
-
-    LoginThrottle t;
-    qint64 now = 1000000;
-    for (int i = 1; i <= 4; ++i)
-        QCOMPARE(t.failed("10.0.0.1", "ana", now), qint64(0));
-    QVERIFY(!t.blocked("10.0.0.1", "ana", now));
-    QCOMPARE(t.failed("10.0.0.1", "Ana", now), qint64(1000)); // a back-off starts; names without case
-    QVERIFY(t.blocked("10.0.0.1", "rui", now + 999));         // the address, for every account
-    QVERIFY(!t.blocked("10.0.0.2", "ana", now + 999));
-    QVERIFY(!t.blocked("10.0.0.1", "ana", now + 1000));
-    QCOMPARE(t.failed("10.0.0.1", "ana", now + 1000), qint64(2000)); // each failure doubles the wait
-    // A success does not wipe the address's count: another account's log-in is no reset.
-    t.succeeded("10.0.0.1", "rui");
-    QVERIFY(t.blocked("10.0.0.1", "rui", now + 2999));
-    // After an hour without failures, the count starts again.
-    now += LoginThrottle::kForgetMs + 5000;
-    QCOMPARE(t.failed("10.0.0.1", "ana", now), qint64(0));
-
-    // One account from many addresses: its guessers wait, others do not.
-    LoginThrottle u;
-    for (int i = 0; i < 10; ++i)
-        u.failed(QString("10.1.0.%1").arg(i), "eva", now);
-    QVERIFY(u.blocked("10.1.0.3", "eva", now + 500));
-    QVERIFY(!u.blocked("10.1.0.3", "rui", now + 500));
-    QVERIFY(!u.blocked("10.1.0.99", "eva", now + 500));
-
-    HourlyLimit h;
-    for (int i = 0; i < 5; ++i)
-        QVERIFY(h.take("10.0.0.1", 5, now + i));
-    QVERIFY(!h.take("10.0.0.1", 5, now + 10));
-    QVERIFY(h.take("10.0.0.2", 5, now + 10));
-    QVERIFY(h.take("10.0.0.1", 5, now + 3600 * 1000));
-}
-
-void TestCore::throttleAttemptsCountedWhenTheyStart()
-{
-    const qint64 now = 5000000;
-    LoginThrottle t;
-    // Eight attempts begin before any check ends: five may be checked, three wait.
-    int started = 0;
-    for (int i = 0; i < 8; ++i)
-        started += t.begin("10.0.0.1", "ana", false, now) == 0 ? 1 : 0;
-    QCOMPARE(started, 5);
-    QCOMPARE(t.begin("10.0.0.1", "ana", false, now), qint64(1000));
-    // The account's owner at that address is held back by its own failures only.
-    LoginThrottle o;
-    QCOMPARE(o.begin("10.0.0.2", "eva", false, now), qint64(0));
-    o.accepted("10.0.0.2", "eva", now);
-    for (int i = 0; i < 5; ++i)
-        QCOMPARE(o.begin("10.0.0.2", "rui", false, now), qint64(0)); // a colleague's typing errors
-    QVERIFY(o.begin("10.0.0.2", "rui", false, now) > 0);
-    QCOMPARE(o.begin("10.0.0.2", "eva", false, now), qint64(0));
-    o.accepted("10.0.0.2", "eva", now);
-    QCOMPARE(o.begin("10.0.0.2", "luis", true, now), qint64(0)); // a live session of its own
-    // Strangers at one account: a burst, then one a second, whatever their addresses.
-    LoginThrottle r;
-    for (int i = 0; i < LoginThrottle::kStrangerBurst; ++i)
-        QCOMPARE(r.begin(QString("10.9.%1.1").arg(i), "alvo", false, now), qint64(0));
-    QCOMPARE(r.begin("10.9.99.1", "alvo", false, now), qint64(1000));
-    QCOMPARE(r.begin("10.9.99.1", "alvo", false, now + 1000), qint64(0));
-    QVERIFY(r.begin("10.9.99.2", "alvo", false, now + 1000) > 0);
-    QCOMPARE(r.begin("10.9.99.3", "outra", false, now + 1000), qint64(0));
-}
-
-QTEST_GUILESS_MAIN(TestCore)
+QTEST_GUILESS_MAIN(TstCore)
 #include "tst_core.moc"

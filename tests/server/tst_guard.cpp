@@ -31,7 +31,7 @@ QByteArray attributes(int count, const char *pattern)
 
 } // namespace
 
-class TestGuard : public QObject
+class TstGuard : public QObject
 {
     Q_OBJECT
 
@@ -58,7 +58,7 @@ private slots:
     void addressesAndProxies();
 };
 
-void TestGuard::heads_data()
+void TstGuard::heads_data()
 {
     QTest::addColumn<QByteArray>("headers"); // after the request line
     QTest::addColumn<bool>("accepted");
@@ -90,7 +90,7 @@ void TestGuard::heads_data()
     QTest::newRow("line without colon") << QByteArray("Content-Length 5\r\n") << false << -1ll << false;
 }
 
-void TestGuard::heads()
+void TstGuard::heads()
 {
     QFETCH(QByteArray, headers);
     QFETCH(bool, accepted);
@@ -109,7 +109,7 @@ void TestGuard::heads()
     QCOMPARE(parsed.chunked, chunked);
 }
 
-void TestGuard::chunkedBodies_data()
+void TstGuard::chunkedBodies_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<qint64>("length"); // 0 incomplete, -1 refused
@@ -126,7 +126,7 @@ void TestGuard::chunkedBodies_data()
     QTest::newRow("endless trailers") << "0\r\n" + QByteArray("X-T: 1\r\n").repeated(1200) << -1ll;
 }
 
-void TestGuard::chunkedBodies()
+void TstGuard::chunkedBodies()
 {
     QFETCH(QByteArray, body);
     QFETCH(qint64, length);
@@ -139,7 +139,7 @@ void TestGuard::chunkedBodies()
     QCOMPARE(resumed, length);
 }
 
-void TestGuard::dechunkedRequest()
+void TstGuard::dechunkedRequest()
 {
     const QByteArray head =
         "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: text/xml\r\n\r\n";
@@ -152,7 +152,7 @@ void TestGuard::dechunkedRequest()
     QVERIFY(dechunked(head + "3\r\nab", head.size()).isEmpty());
 }
 
-void TestGuard::mimeEnvelope_data()
+void TstGuard::mimeEnvelope_data()
 {
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
@@ -174,7 +174,7 @@ void TestGuard::mimeEnvelope_data()
         << QByteArray("multipart/related; boundary=b2") << part + "\r\n--b1--" << QByteArray();
 }
 
-void TestGuard::mimeEnvelope()
+void TstGuard::mimeEnvelope()
 {
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
@@ -185,7 +185,7 @@ void TestGuard::mimeEnvelope()
     if (why.isEmpty()) QCOMPARE(found.toByteArray(), envelope);
 }
 
-void TestGuard::envelopes_data()
+void TstGuard::envelopes_data()
 {
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<QString>("refusal"); // a word of the refusal; empty: accepted
@@ -241,7 +241,7 @@ void TestGuard::envelopes_data()
     QTest::newRow("NUL in CDATA") << param(QByteArray("<![CDATA[a\0b]]>", 16)) << character;
 }
 
-void TestGuard::envelopes()
+void TstGuard::envelopes()
 {
     QFETCH(QByteArray, xml);
     QFETCH(QString, refusal);
@@ -252,7 +252,7 @@ void TestGuard::envelopes()
         QVERIFY2(why.contains(refusal), qPrintable(why));
 }
 
-void TestGuard::decodedText_data()
+void TstGuard::decodedText_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("allowed");
@@ -266,14 +266,14 @@ void TestGuard::decodedText_data()
     QTest::newRow("cut sequence") << QByteArray("\xC3") << false;
 }
 
-void TestGuard::decodedText()
+void TstGuard::decodedText()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, allowed);
     QCOMPARE(isAllowedText(std::string_view(text.constData(), size_t(text.size()))), allowed);
 }
 
-void TestGuard::headSignals_data()
+void TstGuard::headSignals_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QString>("refusal"); // a word of it; empty: accepted
@@ -305,7 +305,7 @@ void TestGuard::headSignals_data()
                                        << QString() << false << false << false << QByteArray();
 }
 
-void TestGuard::headSignals()
+void TstGuard::headSignals()
 {
     QFETCH(QByteArray, head);
     QFETCH(QString, refusal);
@@ -322,7 +322,7 @@ void TestGuard::headSignals()
     QTEST(parsed.forwardedFor, "forwardedFor");
 }
 
-void TestGuard::oneReadingOfMime_data()
+void TstGuard::oneReadingOfMime_data()
 {
     // Each refused form is one the SOAP engine would read differently from the check: another
     // part as the root, another boundary, another id, or another decoding altogether.
@@ -364,7 +364,7 @@ void TestGuard::oneReadingOfMime_data()
     QTest::newRow("DIME") << QByteArray("application/dime") << QByteArray() << true << QString("tipo");
 }
 
-void TestGuard::oneReadingOfMime()
+void TstGuard::oneReadingOfMime()
 {
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, rootHeaders);
@@ -383,7 +383,7 @@ void TestGuard::oneReadingOfMime()
     }
 }
 
-void TestGuard::rootPartMustClose_data()
+void TstGuard::rootPartMustClose_data()
 {
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<bool>("closedRoot");
@@ -398,7 +398,7 @@ void TestGuard::rootPartMustClose_data()
     QTest::newRow("byte order mark and blanks") << QByteArray("\xEF\xBB\xBF \r\n<e/>") << false << QString();
 }
 
-void TestGuard::rootPartMustClose()
+void TstGuard::rootPartMustClose()
 {
     QFETCH(QByteArray, xml);
     QFETCH(bool, closedRoot);
@@ -412,7 +412,7 @@ void TestGuard::rootPartMustClose()
         QVERIFY2(why.contains(refusal), qPrintable(why));
 }
 
-void TestGuard::repliesFramedForTheConnection_data()
+void TstGuard::repliesFramedForTheConnection_data()
 {
     QTest::addColumn<QByteArray>("rendered");
     QTest::addColumn<bool>("keepAlive");
@@ -444,7 +444,7 @@ void TestGuard::repliesFramedForTheConnection_data()
                                            "Connection: close\r\n\r\n");
 }
 
-void TestGuard::repliesFramedForTheConnection()
+void TstGuard::repliesFramedForTheConnection()
 {
     QFETCH(QByteArray, rendered);
     QFETCH(bool, keepAlive);
@@ -453,7 +453,7 @@ void TestGuard::repliesFramedForTheConnection()
     QCOMPARE(frameReply(rendered, keepAlive, 15, status), framed);
 }
 
-void TestGuard::addressesAndProxies()
+void TstGuard::addressesAndProxies()
 {
     AddressRange v4, v6, one;
     QVERIFY(AddressRange::parse("10.1.0.0/16", v4));
@@ -485,5 +485,5 @@ void TestGuard::addressesAndProxies()
     QCOMPARE(forwardedClient(""), QString());
 }
 
-QTEST_GUILESS_MAIN(TestGuard)
+QTEST_GUILESS_MAIN(TstGuard)
 #include "tst_guard.moc"

@@ -2,8 +2,9 @@
 // /64 through a trusted front server, guesses counted when they start, an account's owner
 // not held back by others' failures, a blocked attempt told to wait, and guesses at one
 // account from ever new addresses paced.
+#include "Passwords.h"
 #include "ServiceFixture.h"
-#include "WirePeer.h"
+#include "WireClient.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -13,7 +14,7 @@
 
 using namespace wire;
 
-class TestLoginBudgets : public QObject
+class TstLoginBudgets : public QObject
 {
     Q_OBJECT
 
@@ -61,7 +62,7 @@ bool isWrong(const Peer::Reply &r)
 
 } // namespace
 
-void TestLoginBudgets::initTestCase()
+void TstLoginBudgets::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     QVERIFY2(m_service.start({"--trusted-proxy", "127.0.0.60/32", "--max-registrations-per-hour", "2"}),
@@ -70,7 +71,7 @@ void TestLoginBudgets::initTestCase()
         QVERIFY(m_service.addUser(user, QString("senha-") + user, 2));
 }
 
-void TestLoginBudgets::registrationsByPrefix()
+void TstLoginBudgets::registrationsByPrefix()
 {
     int accepted = 0;
     for (int i = 1; i <= 6; ++i) {
@@ -98,7 +99,7 @@ void TestLoginBudgets::registrationsByPrefix()
              QString());
 }
 
-void TestLoginBudgets::recoveriesByPrefix()
+void TstLoginBudgets::recoveriesByPrefix()
 {
     const int mails = m_service.mailCount();
     int faults = 0;
@@ -117,7 +118,7 @@ void TestLoginBudgets::recoveriesByPrefix()
     QCOMPARE(m_service.mailCount(), mails + 2);
 }
 
-void TestLoginBudgets::guessesByPrefix()
+void TstLoginBudgets::guessesByPrefix()
 {
     for (int i = 1; i <= 5; ++i)
         QVERIFY(isWrong(
@@ -127,7 +128,7 @@ void TestLoginBudgets::guessesByPrefix()
     QVERIFY(isFlag(login(port(), kProxy, "prefixo", "senha-prefixo", from("2001:db8:3:4::1")), "2"));
 }
 
-void TestLoginBudgets::concurrentGuessersCounted()
+void TstLoginBudgets::concurrentGuessersCounted()
 {
     // Eight guesses at once from one address: five are checked, the others told to wait at once.
     std::vector<std::unique_ptr<Peer>> peers;
@@ -147,7 +148,7 @@ void TestLoginBudgets::concurrentGuessersCounted()
     QCOMPARE(waits, 3);
 }
 
-void TestLoginBudgets::ownerNotBlockedByOthers()
+void TstLoginBudgets::ownerNotBlockedByOthers()
 {
     // The owner logged in from the office before; a colleague's cookie was opened elsewhere.
     QVERIFY(isFlag(login(port(), "127.0.0.40", "dono", "senha-dono"), "2"));
@@ -164,7 +165,7 @@ void TestLoginBudgets::ownerNotBlockedByOthers()
     QVERIFY(isFlag(login(port(), "127.0.0.40", "cookie", "senha-cookie", "Cookie: " + cookie + "\r\n"), "2"));
 }
 
-void TestLoginBudgets::rotatingGuessersPaced()
+void TstLoginBudgets::rotatingGuessersPaced()
 {
     // The owner logs in from home before the guessing starts.
     QVERIFY(isFlag(login(port(), "127.0.0.50", "rodado", "senha-rodado"), "2"));
@@ -187,5 +188,5 @@ void TestLoginBudgets::rotatingGuessersPaced()
     QVERIFY(isFlag(login(port(), "127.0.0.50", "rodado", "senha-rodado"), "2"));
 }
 
-QTEST_GUILESS_MAIN(TestLoginBudgets)
+QTEST_GUILESS_MAIN(TstLoginBudgets)
 #include "tst_login_budgets.moc"

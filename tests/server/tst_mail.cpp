@@ -40,7 +40,7 @@ QString subjectOf(const QByteArray &mail)
 
 } // namespace
 
-class TestMail : public QObject
+class TstMail : public QObject
 {
     Q_OBJECT
 
@@ -66,7 +66,7 @@ private:
     std::unique_ptr<OrvelaService> m_s;
 };
 
-void TestMail::init()
+void TstMail::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     OrvelaService::initialiseDataFolder(m_dir->path());
@@ -81,26 +81,26 @@ void TestMail::init()
     QVERIFY(!m_s->login("chefe", encodePassword("senha-chefe")).isEmpty());
 }
 
-void TestMail::cleanup()
+void TstMail::cleanup()
 {
     testing::failWritesWith(0);
     m_s.reset();
     m_dir.reset();
 }
 
-void TestMail::configureSmtp(int port, const QString &user)
+void TstMail::configureSmtp(int port, const QString &user)
 {
     QCOMPARE(m_s->InserirConfiguracoes("", "", "2.0.0.2", "2.0.0.2", "127.0.0.1", kNoReply, user,
                                        user.isEmpty() ? QString() : kSmtpPassword, 0, 0, port),
              QString());
 }
 
-QStringList TestMail::outbox() const
+QStringList TstMail::outbox() const
 {
     return QDir(m_dir->path() + "/outbox").entryList({"*.eml"}, QDir::Files, QDir::Name);
 }
 
-QByteArray TestMail::lastOutboxMail() const
+QByteArray TstMail::lastOutboxMail() const
 {
     const QStringList files = outbox();
     if (files.isEmpty()) return {};
@@ -108,7 +108,7 @@ QByteArray TestMail::lastOutboxMail() const
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void TestMail::smtpUrl_data()
+void TstMail::smtpUrl_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
@@ -128,7 +128,7 @@ void TestMail::smtpUrl_data()
     QTest::newRow("negative port") << "mail.vestral.pt" << -1 << "";
 }
 
-void TestMail::smtpUrl()
+void TstMail::smtpUrl()
 {
     QFETCH(QString, host);
     QFETCH(int, port);
@@ -136,14 +136,14 @@ void TestMail::smtpUrl()
     QCOMPARE(SmtpSender::url({host, port, {}, {}}), url);
 }
 
-void TestMail::throughSmtp_data()
+void TstMail::throughSmtp_data()
 {
     QTest::addColumn<QString>("user");
     QTest::newRow("no log-in") << QString();
     QTest::newRow("account") << QString("orvela@vestral.pt");
 }
 
-void TestMail::throughSmtp()
+void TstMail::throughSmtp()
 {
     QFETCH(QString, user);
     SmtpTestServer smtp;
@@ -179,7 +179,7 @@ void TestMail::throughSmtp()
     QVERIFY(m_s->login(nif, encodePassword(first)).isEmpty());
 }
 
-void TestMail::toTheOutboxWhenSendingFails_data()
+void TstMail::toTheOutboxWhenSendingFails_data()
 {
     QTest::addColumn<int>("refusal"); // -1: nothing listens
     QTest::addColumn<QString>("why"); // in the log line: curl's code, or the server's reply
@@ -188,7 +188,7 @@ void TestMail::toTheOutboxWhenSendingFails_data()
     QTest::newRow("recipient refused") << int(SmtpTestServer::Refusal::Recipient) << "550";
 }
 
-void TestMail::toTheOutboxWhenSendingFails()
+void TstMail::toTheOutboxWhenSendingFails()
 {
     QFETCH(int, refusal);
     QFETCH(QString, why);
@@ -226,7 +226,7 @@ void TestMail::toTheOutboxWhenSendingFails()
     if (smtp) QCOMPARE(smtp->deliveries().size(), 0);
 }
 
-void TestMail::refusedWhenNeitherSendingNorOutbox()
+void TstMail::refusedWhenNeitherSendingNorOutbox()
 {
     configureSmtp(SmtpTestServer::closedPort(), "orvela@vestral.pt");
     const QString nif = "501234567";
@@ -247,5 +247,5 @@ void TestMail::refusedWhenNeitherSendingNorOutbox()
     QCOMPARE(fields(m_s->login(nif, encodePassword(first)))["flag"], QString("0"));
 }
 
-QTEST_GUILESS_MAIN(TestMail)
+QTEST_GUILESS_MAIN(TstMail)
 #include "tst_mail.moc"

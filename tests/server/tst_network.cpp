@@ -8,6 +8,7 @@
 #include "ReplyFields.h"
 #include "ServiceFixture.h"
 #include "SoapClient.h"
+#include "WireClient.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -15,158 +16,22 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
-#include <arpa/inet.h>
 #include <memory>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace client_statements;
 using orvela::server::encodePassword;
 
+using namespace wire;
+
 namespace {
-
-const QByteArray kDataPath = "/Orvela.dll/soap/IOrvelaData";
-const QByteArray kFilePath = "/Orvela.dll/soap/IOrvela";
-
-QByteArray envelope12(const QByteArray &operation, const QByteArray &params)
-{
-    return "<?xml version=\"1.0\"?><e:Envelope "
-           "xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><od:" +
-           operation + " xmlns:od=\"urn:UOrvelaData-IOrvelaData\">" + params + "</od:" + operation +
-           "></e:Body></e:Envelope>";
-}
-
-QByteArray post(const QByteArray &body, const QByteArray &extraHeaders = {},
-                const QByteArray &version = "1.1", const QByteArray &path = kDataPath,
-                const QByteArray &contentType = "application/soap+xml; charset=utf-8")
-{
-    return "POST " + path + " HTTP/" + version + "\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
-           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
-}
 
 const QByteArray kAsk = envelope12("VerificaUser", "<Utilizador>ninguem</Utilizador>");
 
-// A plain socket, so that reading is only what the test does (a Qt socket reads on its own).
-class Peer
-{
-public:
-    Peer(int port, const char *from = "127.0.0.1", int receiveBuffer = 0)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, from, &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(quint16(port));
-        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-            ::connect(m_fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    Peer(const Peer &) = delete;
-    Peer &operator=(const Peer &) = delete;
-    ~Peer()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
-    // Leaves halfway: no more bytes from this side, what the service sends can still be seen.
-    void finishSending() { ::shutdown(m_fd, SHUT_WR); }
-
-    bool send(const QByteArray &bytes)
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n =
-                ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            done += n;
-        }
-        return true;
-    }
-
-    // What arrives first within `waitMs`, up to `limit` bytes.
-    QByteArray read(int waitMs, qsizetype limit = 1 << 20)
-    {
-        QByteArray got;
-        QElapsedTimer t;
-        t.start();
-        while (got.size() < limit && t.elapsed() < waitMs) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, int(std::max<qint64>(1, waitMs - t.elapsed()))) <= 0) break;
-            char buf[65536];
-            const ssize_t n =
-                ::recv(m_fd, buf, size_t(std::min<qsizetype>(sizeof buf, limit - got.size())), 0);
-            if (n <= 0) {
-                m_closed = true;
-                break;
-            }
-            got.append(buf, n);
-            break; // what has come, at once
-        }
-        return got;
-    }
-
-    // One whole reply, by its Content-Length: status line, head and body.
-    struct Reply
-    {
-        QByteArray status, head, body;
-    };
-    Reply reply(int waitMs = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            const qsizetype end = m_pending.indexOf("\r\n\r\n");
-            if (end >= 0) {
-                const QByteArray head = m_pending.left(end + 2);
-                const auto m =
-                    QRegularExpression("(?i)content-length: *(\\d+)").match(QString::fromLatin1(head));
-                const qsizetype length = m.hasMatch() ? m.captured(1).toLongLong() : 0;
-                if (m_pending.size() >= end + 4 + length) {
-                    Reply r{head.left(head.indexOf("\r\n")), head, m_pending.mid(end + 4, length)};
-                    m_pending.remove(0, end + 4 + length);
-                    return r;
-                }
-            }
-            if (m_closed || t.elapsed() > waitMs) return {};
-            m_pending += read(int(std::max<qint64>(1, waitMs - t.elapsed())), 1 << 24);
-        }
-    }
-
-    // Whether the service closed (or reset) the connection within `waitMs`, without reading
-    // what it sent.
-    bool closedBy(int waitMs)
-    {
-        pollfd p{m_fd, POLLRDHUP, 0};
-        return ::poll(&p, 1, waitMs) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
-    }
-    // Whether it is closed: reads (and drops) what is there.
-    bool closedAfterReading(int waitMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!m_closed && t.elapsed() < waitMs)
-            read(100);
-        return m_closed;
-    }
-
-private:
-    int m_fd = -1;
-    bool m_closed = false;
-    QByteArray m_pending;
-};
-
 } // namespace
 
-class TestNetwork : public QObject
+class TstNetwork : public QObject
 {
     Q_OBJECT
 
@@ -189,7 +54,7 @@ private:
     QTemporaryDir m_programFolder;
 };
 
-void TestNetwork::initTestCase()
+void TstNetwork::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     QVERIFY2(m_service.start(), qPrintable(m_service.log()));
@@ -197,7 +62,7 @@ void TestNetwork::initTestCase()
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
 }
 
-void TestNetwork::keptConnections()
+void TstNetwork::keptConnections()
 {
     Peer p(m_service.port());
     QVERIFY(p.ok());
@@ -217,7 +82,7 @@ void TestNetwork::keptConnections()
     QVERIFY(p.closedAfterReading(3000));
     // So does an HTTP/1.0 peer.
     Peer old(m_service.port());
-    QVERIFY(old.send(post(kAsk, {}, "1.0")));
+    QVERIFY(old.send(post(kAsk, {}, kDataPath, kSoap12, "1.0")));
     r = old.reply();
     QVERIFY2(r.status.contains(" 200 ") && r.head.contains("Connection: close"), r.head);
     QVERIFY(old.closedAfterReading(3000));
@@ -228,7 +93,7 @@ void TestNetwork::keptConnections()
     QVERIFY2(r.status.contains(" 400 ") && r.head.contains("Connection: close"), r.head);
 }
 
-void TestNetwork::keptConnectionsEndWhenIdle()
+void TstNetwork::keptConnectionsEndWhenIdle()
 {
     ServiceFixture service;
     QVERIFY2(service.start({"--keep-alive-seconds", "1"}), qPrintable(service.log()));
@@ -239,7 +104,7 @@ void TestNetwork::keptConnectionsEndWhenIdle()
     QVERIFY(p.closedBy(5000));
 }
 
-void TestNetwork::fullTableGivesWayToNewcomers()
+void TstNetwork::fullTableGivesWayToNewcomers()
 {
     ServiceFixture service;
     QVERIFY2(service.start({"--max-connections", "12"}), qPrintable(service.log()));
@@ -269,7 +134,7 @@ void TestNetwork::fullTableGivesWayToNewcomers()
         QVERIFY(!silent[i]->closedBy(0));
 }
 
-void TestNetwork::declaredBodiesReserved()
+void TstNetwork::declaredBodiesReserved()
 {
     ServiceFixture service;
     QVERIFY2(service.start({"--memory-mb", "2", "--memory-per-address-mb", "1"}), qPrintable(service.log()));
@@ -309,7 +174,7 @@ void TestNetwork::declaredBodiesReserved()
     QVERIFY2(r.status.contains(" 200 "), r.status);
 }
 
-void TestNetwork::expectContinueAnswered()
+void TstNetwork::expectContinueAnswered()
 {
     Peer p(m_service.port());
     const QByteArray request = post(kAsk, "Expect: 100-continue\r\n");
@@ -322,7 +187,7 @@ void TestNetwork::expectContinueAnswered()
     QVERIFY(!r.body.contains("HTTP/1.1"));
 }
 
-void TestNetwork::oneReadingOfMime_data()
+void TstNetwork::oneReadingOfMime_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("refusal");
@@ -339,7 +204,7 @@ void TestNetwork::oneReadingOfMime_data()
             "--b1\r\nContent-Type: application/soap+xml\r\nContent-ID: <one>\r\n\r\n" + harmless +
             "\r\n--b1\r\nContent-Type: application/soap+xml\r\nContent-ID: <two>\r\n\r\n" + hostile +
             "\r\n--b1--\r\n";
-        return post(body, {}, "1.1", path, type);
+        return post(body, {}, path, type);
     };
     QTest::newRow("start names the second part")
         << mime("multipart/related; type=\"application/soap+xml\"; boundary=b1; start=\"<two>\"", kFilePath)
@@ -351,7 +216,7 @@ void TestNetwork::oneReadingOfMime_data()
         << "MIME";
 }
 
-void TestNetwork::oneReadingOfMime()
+void TstNetwork::oneReadingOfMime()
 {
     QFETCH(QByteArray, request);
     QFETCH(QString, refusal);
@@ -362,7 +227,7 @@ void TestNetwork::oneReadingOfMime()
     QVERIFY2(replyText(r.body).contains(refusal), qPrintable(replyText(r.body)));
 }
 
-void TestNetwork::repliesLeaveTheWorkers()
+void TstNetwork::repliesLeaveTheWorkers()
 {
     // An entity with a 4 MB document, logged in from 127.0.0.1: a large reply, several times
     // the socket buffers, yet quick to build nine times over on a busy machine (the slow-reader
@@ -384,7 +249,7 @@ void TestNetwork::repliesLeaveTheWorkers()
         post("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><fs:DownloadFile "
              "xmlns:fs=\"urn:OrvelaIntf-IOrvela\"><afilename>grande.pdf</afilename><NIF>" +
                  nif.toUtf8() + "</NIF><Tipo>T001</Tipo></fs:DownloadFile></s:Body></s:Envelope>",
-             {}, "1.1", kFilePath, "text/xml; charset=utf-8");
+             {}, kFilePath, "text/xml; charset=utf-8");
 
     // Nine downloads that are never read, as many as the workers and one more. A worker logs
     // its request once it has handed the reply on.
@@ -432,7 +297,7 @@ void TestNetwork::repliesLeaveTheWorkers()
     }
 }
 
-void TestNetwork::trustedProxyOnly()
+void TstNetwork::trustedProxyOnly()
 {
     // An administrator's operations are open to loopback only: a front server on loopback
     // that names an outside client must not open them, and anyone else's header is ignored.
@@ -482,7 +347,7 @@ void TestNetwork::trustedProxyOnly()
     QVERIFY(!log.contains("10.9.9.9"));
 }
 
-void TestNetwork::parsingTimeBounded()
+void TstNetwork::parsingTimeBounded()
 {
     ServiceFixture service;
     QVERIFY2(service.start({"--max-parse-ms", "1"}), qPrintable(service.log()));
@@ -495,7 +360,7 @@ void TestNetwork::parsingTimeBounded()
     QVERIFY2(replyText(r.body).contains("tempo"), qPrintable(replyText(r.body)));
 }
 
-void TestNetwork::strayPartFilesAndLogRotation()
+void TstNetwork::strayPartFilesAndLogRotation()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath("data");
@@ -545,5 +410,5 @@ void TestNetwork::strayPartFilesAndLogRotation()
     QVERIFY(QFileInfo(log + ".1").size() >= 4096);
 }
 
-QTEST_GUILESS_MAIN(TestNetwork)
+QTEST_GUILESS_MAIN(TstNetwork)
 #include "tst_network.moc"

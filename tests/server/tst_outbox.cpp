@@ -35,7 +35,7 @@ QStringList outbox(const QString &dataDir)
 
 } // namespace
 
-class TestOutbox : public QObject
+class TstOutbox : public QObject
 {
     Q_OBJECT
 private slots:
@@ -44,7 +44,7 @@ private slots:
     void serviceSendsWhenSmtpComesBack();
 };
 
-void TestOutbox::retriedWithGrowingDelay()
+void TstOutbox::retriedWithGrowingDelay()
 {
     QTemporaryDir dir;
     const int port = SmtpTestServer::closedPort();
@@ -92,7 +92,7 @@ void TestOutbox::retriedWithGrowingDelay()
     QCOMPARE(sent[0].text, text);
 }
 
-void TestOutbox::serviceSendsWhenSmtpComesBack()
+void TstOutbox::serviceSendsWhenSmtpComesBack()
 {
     ServiceFixture service;
     QTemporaryDir programFolder;
@@ -136,5 +136,5 @@ void TestOutbox::serviceSendsWhenSmtpComesBack()
     QCOMPARE(service.stop(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestOutbox)
+QTEST_GUILESS_MAIN(TstOutbox)
 #include "tst_outbox.moc"

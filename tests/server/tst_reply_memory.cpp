@@ -6,8 +6,9 @@
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
 #include "ReplyFields.h"
+#include "Passwords.h"
 #include "ServiceFixture.h"
-#include "WirePeer.h"
+#include "WireClient.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,7 +26,7 @@ using namespace wire;
 #endif
 #endif
 
-class TestReplyMemory : public QObject
+class TstReplyMemory : public QObject
 {
     Q_OBJECT
 
@@ -53,7 +54,7 @@ double peakMb(qint64 pid)
 
 } // namespace
 
-void TestReplyMemory::initTestCase()
+void TstReplyMemory::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     QVERIFY2(m_service.start(), qPrintable(m_service.log()));
@@ -61,7 +62,7 @@ void TestReplyMemory::initTestCase()
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
 }
 
-void TestReplyMemory::parameterMemory()
+void TstReplyMemory::parameterMemory()
 {
     // A budget of 128 MB for request bodies: eight plain parameters of 16 MB, all at once from
     // eight addresses, fill it. A log-in's name costs the most: it reaches the throttle.
@@ -92,7 +93,7 @@ void TestReplyMemory::parameterMemory()
              qPrintable(QString("%1 MB over %2 MB").arg(peak - before).arg(before)));
 }
 
-void TestReplyMemory::manySmallNonReadingDownloads()
+void TstReplyMemory::manySmallNonReadingDownloads()
 {
     using namespace client_statements;
     // An entity with a document whose reply is just under a mebibyte.
@@ -132,5 +133,5 @@ void TestReplyMemory::manySmallNonReadingDownloads()
     QCOMPARE(refused, 5);
 }
 
-QTEST_GUILESS_MAIN(TestReplyMemory)
+QTEST_GUILESS_MAIN(TstReplyMemory)
 #include "tst_reply_memory.moc"

@@ -1,15 +1,16 @@
 // What a request may look like over the wire: the request line (three tokens, nothing else),
 // heads over the cap however they arrive, no content coding, and envelopes whose cost per
 // byte is bounded.
+#include "Passwords.h"
 #include "ServiceFixture.h"
-#include "WirePeer.h"
+#include "WireClient.h"
 
 #include <QRegularExpression>
 #include <QtTest>
 
 using namespace wire;
 
-class TestRequestHead : public QObject
+class TstRequestHead : public QObject
 {
     Q_OBJECT
 
@@ -42,14 +43,14 @@ QByteArray restOf(const QByteArray &body)
 
 } // namespace
 
-void TestRequestHead::initTestCase()
+void TstRequestHead::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     QVERIFY2(m_service.start({"--max-parse-ms", QString::number(kMaxParseMs)}), qPrintable(m_service.log()));
     QVERIFY(m_service.addUser("admin", "senha-admin", 3));
 }
 
-void TestRequestHead::requestLine_data()
+void TstRequestHead::requestLine_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("status");
@@ -75,7 +76,7 @@ void TestRequestHead::requestLine_data()
     QTest::newRow("separator in the method") << "PO(ST " + path + " HTTP/1.1" << bad;
 }
 
-void TestRequestHead::requestLine()
+void TstRequestHead::requestLine()
 {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, status);
@@ -83,7 +84,7 @@ void TestRequestHead::requestLine()
     QCOMPARE(r.status, status);
 }
 
-void TestRequestHead::headOverCapInOneWrite()
+void TstRequestHead::headOverCapInOneWrite()
 {
     QByteArray lines;
     for (int i = 0; lines.size() < 31500; ++i)
@@ -100,7 +101,7 @@ void TestRequestHead::headOverCapInOneWrite()
         QByteArray("HTTP/1.1 200 OK"));
 }
 
-void TestRequestHead::noContentCoding()
+void TstRequestHead::noContentCoding()
 {
     // An envelope hidden after a bare LF LF in the request line, which another reader takes
     // for the head's end: its log-in (a NUL in the name) must never reach the engine.
@@ -159,7 +160,7 @@ double lastRequestMs(const QString &log)
 
 } // namespace
 
-void TestRequestHead::attributeNamesBounded()
+void TstRequestHead::attributeNamesBounded()
 {
     // 1,500 elements of 16 new names, then 300,000 empty ones: 1.44 MB within every other limit.
     const QByteArray body = manyNames(1500, 16, 300000);
@@ -169,7 +170,7 @@ void TestRequestHead::attributeNamesBounded()
     QCOMPARE(r.text(), QString("Pedido recusado: o documento tem mais de 64 nomes de atributos."));
 }
 
-void TestRequestHead::costliestBodyWithinTheBound()
+void TstRequestHead::costliestBodyWithinTheBound()
 {
     // Nearly as many names as allowed (the envelope's own come on top), then as many empty
     // elements as the body limit takes: the worker is free again within the parsing bound,
@@ -183,5 +184,5 @@ void TestRequestHead::costliestBodyWithinTheBound()
     QVERIFY2(ms <= kMaxParseMs + 1000, qPrintable(QString::number(ms)));
 }
 
-QTEST_GUILESS_MAIN(TestRequestHead)
+QTEST_GUILESS_MAIN(TstRequestHead)
 #include "tst_request_head.moc"

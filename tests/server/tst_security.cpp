@@ -122,7 +122,7 @@ Reply configure(int port, const QString &from, const QByteArray &cookie, const Q
 
 } // namespace
 
-class TestSecurity : public QObject
+class TstSecurity : public QObject
 {
     Q_OBJECT
 
@@ -153,7 +153,7 @@ private:
     QByteArray m_adminCookie, m_entityCookie, m_staffCookie;
 };
 
-void TestSecurity::initTestCase()
+void TstSecurity::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     QVERIFY2(m_service.start({"--maintenance", "--max-registrations-per-hour", "5"}),
@@ -163,12 +163,12 @@ void TestSecurity::initTestCase()
     QVERIFY(entity("502000001", "senha-entidade"));
 }
 
-void TestSecurity::cleanupTestCase()
+void TstSecurity::cleanupTestCase()
 {
     QCOMPARE(m_service.stop(), 0);
 }
 
-bool TestSecurity::entity(const QString &nif, const QString &password)
+bool TstSecurity::entity(const QString &nif, const QString &password)
 {
     if (!registration(port(), "127.0.0.1", nif, "Entidade " + nif).text().isEmpty()) return false;
     const QString temp = encodePassword(m_service.lastTemporaryPassword());
@@ -181,7 +181,7 @@ bool TestSecurity::entity(const QString &nif, const QString &password)
                                                   .isEmpty();
 }
 
-void TestSecurity::administratorOperations_data()
+void TstSecurity::administratorOperations_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("cookieOf");
@@ -207,7 +207,7 @@ void TestSecurity::administratorOperations_data()
                                                            << "forged" << kNeedsAdministrator;
 }
 
-void TestSecurity::administratorOperations()
+void TstSecurity::administratorOperations()
 {
     QFETCH(QString, from);
     QFETCH(QString, cookieOf);
@@ -252,7 +252,7 @@ void TestSecurity::administratorOperations()
     }
 }
 
-void TestSecurity::mailPasswordIsWriteOnly()
+void TstSecurity::mailPasswordIsWriteOnly()
 {
     const QByteArray admin = login(port(), "127.0.0.1", "chefe", "senha-chefe").cookie();
     QCOMPARE(configure(port(), "127.0.0.1", admin, "", 25, "Segredo-SMTP").text(), QString());
@@ -264,7 +264,7 @@ void TestSecurity::mailPasswordIsWriteOnly()
     QVERIFY(!data(port(), "127.0.0.1", "leConfiguracoes", {}, admin).body.contains("Segredo-SMTP"));
 }
 
-void TestSecurity::sessionCookie()
+void TstSecurity::sessionCookie()
 {
     const Reply l = login(port(), "127.0.0.1", "502000001", "senha-entidade");
     QCOMPARE(fields(l.text())["flag"], QString("1"));
@@ -310,7 +310,7 @@ void TestSecurity::sessionCookie()
     QVERIFY(!m_service.log().contains(l.cookie().mid(14)));
 }
 
-void TestSecurity::cookieOnlyService()
+void TstSecurity::cookieOnlyService()
 {
     ServiceFixture only;
     // Sessions of an hour, whose end is seen by moving the session's start back in the
@@ -336,7 +336,7 @@ void TestSecurity::cookieOnlyService()
     QVERIFY(list().text().contains("sessão iniciada"));
 }
 
-void TestSecurity::recoveryLocksNobodyOut()
+void TstSecurity::recoveryLocksNobodyOut()
 {
     QVERIFY(entity("502000002", "senha-antiga"));
     const QByteArray request = param("NIF", "502000002") + param("Email", "geral@exemplo.pt");
@@ -350,7 +350,7 @@ void TestSecurity::recoveryLocksNobodyOut()
     QVERIFY(login(port(), "127.0.0.3", "502000002", "senha-antiga").text().isEmpty());
 }
 
-void TestSecurity::guessingFromOneAddress()
+void TstSecurity::guessingFromOneAddress()
 {
     QVERIFY(entity("502000003", "senha-certa"));
     QElapsedTimer backOff; // starts before the failure that starts the service's back-off
@@ -376,7 +376,7 @@ void TestSecurity::guessingFromOneAddress()
     QVERIFY2(backOff.elapsed() >= 1000, qPrintable(QString::number(backOff.elapsed())));
 }
 
-void TestSecurity::guessingAtOneAccount()
+void TstSecurity::guessingAtOneAccount()
 {
     QVERIFY(entity("502000004", "senha-certa"));
     // Ten failures for one account from three addresses, none of them enough alone.
@@ -392,7 +392,7 @@ void TestSecurity::guessingAtOneAccount()
     QCOMPARE(fields(login(port(), "127.0.0.7", "balcao", "senha-balcao").text())["flag"], QString("2"));
 }
 
-void TestSecurity::registrationBounds_data()
+void TstSecurity::registrationBounds_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("email");
@@ -420,7 +420,7 @@ void TestSecurity::registrationBounds_data()
                                               << "";
 }
 
-void TestSecurity::registrationBounds()
+void TstSecurity::registrationBounds()
 {
     QFETCH(QString, name);
     QFETCH(QString, email);
@@ -444,7 +444,7 @@ void TestSecurity::registrationBounds()
     }
 }
 
-void TestSecurity::registrationsAndRecoveriesPerHour()
+void TstSecurity::registrationsAndRecoveriesPerHour()
 {
     // Three registrations from 127.0.0.1 so far in this run (initTestCase and the tests above).
     int accepted = 0;
@@ -478,7 +478,7 @@ void TestSecurity::registrationsAndRecoveriesPerHour()
     QCOMPARE(m_service.mailCount(), mails + 1);
 }
 
-void TestSecurity::smtpWithoutStarttlsRefused()
+void TstSecurity::smtpWithoutStarttlsRefused()
 {
     SmtpTestServer smtp; // offers no STARTTLS
     QVERIFY(smtp.listen());
@@ -495,7 +495,7 @@ void TestSecurity::smtpWithoutStarttlsRefused()
     QCOMPARE(configure(port(), "127.0.0.1", admin, "", 25, "").text(), QString());
 }
 
-void TestSecurity::clientRoadWithCookiesOnly()
+void TstSecurity::clientRoadWithCookiesOnly()
 {
     using namespace client_statements;
     ServiceFixture only;
@@ -546,5 +546,5 @@ void TestSecurity::clientRoadWithCookiesOnly()
     QCOMPARE(fields(GetIOrvelaData()->leConfiguracoes())["mail_notificacao"], QString("avisos@vestral.pt"));
 }
 
-QTEST_GUILESS_MAIN(TestSecurity)
+QTEST_GUILESS_MAIN(TstSecurity)
 #include "tst_security.moc"

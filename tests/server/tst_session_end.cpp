@@ -3,17 +3,18 @@
 // them all.
 #include "Endpoints.h"
 #include "IOrvelaData1.h"
+#include "Passwords.h"
 #include "ServiceFixture.h"
 #include "SessionCookie.h"
 #include "SessionEnd.h"
-#include "WirePeer.h"
+#include "WireClient.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace wire;
 
-class TestSessionEnd : public QObject
+class TstSessionEnd : public QObject
 {
     Q_OBJECT
 
@@ -44,7 +45,7 @@ private:
     QTemporaryDir m_programFolder;
 };
 
-void TestSessionEnd::initTestCase()
+void TstSessionEnd::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     QVERIFY2(m_service.start(), qPrintable(m_service.log()));
@@ -52,7 +53,7 @@ void TestSessionEnd::initTestCase()
         QVERIFY(m_service.addUser(user, QString("senha-") + user, 2));
 }
 
-void TestSessionEnd::logOutEndsTheCookie()
+void TstSessionEnd::logOutEndsTheCookie()
 {
     const QByteArray here = login(port(), "127.0.0.2", "saida", "senha-saida").cookie();
     const QByteArray elsewhere = login(port(), "127.0.0.3", "saida", "senha-saida").cookie();
@@ -71,7 +72,7 @@ void TestSessionEnd::logOutEndsTheCookie()
     QCOMPARE(logOut("127.0.0.2", here).status, QByteArray("HTTP/1.1 202 Accepted"));
 }
 
-void TestSessionEnd::logOutWithoutCookieEndsTheAddress()
+void TstSessionEnd::logOutWithoutCookieEndsTheAddress()
 {
     QVERIFY(!login(port(), "127.0.0.4", "semcookie", "senha-semcookie").cookie().isEmpty());
     QVERIFY(open("127.0.0.4"));
@@ -79,7 +80,7 @@ void TestSessionEnd::logOutWithoutCookieEndsTheAddress()
     QVERIFY(!open("127.0.0.4"));
 }
 
-void TestSessionEnd::passwordChangeEndsOtherSessions()
+void TstSessionEnd::passwordChangeEndsOtherSessions()
 {
     const QByteArray mine = login(port(), "127.0.0.5", "troca", "senha-troca").cookie();
     const QByteArray old = login(port(), "127.0.0.6", "troca", "senha-troca").cookie();
@@ -98,7 +99,7 @@ void TestSessionEnd::passwordChangeEndsOtherSessions()
     QVERIFY(open("127.0.0.5"));
 }
 
-void TestSessionEnd::resetPasswordEndsEverySession()
+void TstSessionEnd::resetPasswordEndsEverySession()
 {
     const QByteArray registered =
         call(port(), "127.0.0.1", "InserirEntidadeNova",
@@ -127,7 +128,7 @@ void TestSessionEnd::resetPasswordEndsEverySession()
     QVERIFY(opens(reset));
 }
 
-void TestSessionEnd::clientLogOutReachesTheService()
+void TstSessionEnd::clientLogOutReachesTheService()
 {
     setProgramFolder(m_programFolder.path());
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
@@ -142,5 +143,5 @@ void TestSessionEnd::clientLogOutReachesTheService()
     QVERIFY(!open("127.0.0.9", cookie));
 }
 
-QTEST_GUILESS_MAIN(TestSessionEnd)
+QTEST_GUILESS_MAIN(TstSessionEnd)
 #include "tst_session_end.moc"

@@ -1,136 +1,23 @@
 // The service over real SOAP, started as its own process: the road of an entity from
 // registration to submission and copies, statements, documents, concurrent clients,
-// limits and a restart.
-#include "ClientStatements.h"
-#include "Endpoints.h"
-#include "Passwords.h"
-#include "ReplyFields.h"
-#include "ServiceFixture.h"
-#include "SessionCookie.h"
+// limits, a restart, its data folder, IPv6 and mail.
 #include "SmtpTestServer.h"
-#include "SoapClient.h"
+#include "SoapFixture.h"
 
 #include <QDirIterator>
 #include <QDomDocument>
-#include <QElapsedTimer>
-#include <QHostAddress>
 #include <QRegularExpression>
-#include <QTcpSocket>
-#include <QtTest>
 #include <atomic>
-#include <memory>
 #include <sys/stat.h>
 #include <thread>
-#include <vector>
 
-using namespace client_statements;
-using orvela::server::encodePassword;
-
-namespace {
-
-QByteArray allBytes(int repeat)
-{
-    QByteArray b;
-    for (int r = 0; r < repeat; ++r)
-        for (int i = 0; i < 256; ++i)
-            b.append(char(i));
-    return b;
-}
-
-// One HTTP exchange on a fresh connection; returns the status line and body.
-QPair<QByteArray, QByteArray> rawPost(int port, const QByteArray &path, const QByteArray &contentType,
-                                      const QByteArray &body)
-{
-    QTcpSocket s;
-    s.connectToHost("127.0.0.1", quint16(port));
-    if (!s.waitForConnected(5000)) return {};
-    s.write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
-            "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
-    s.write(body);
-    while (s.bytesToWrite() > 0 && s.waitForBytesWritten(10000)) {
-    }
-    QByteArray reply;
-    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(10000))
-        reply += s.readAll();
-    if (s.isOpen()) reply += s.readAll();
-    const int eol = reply.indexOf("\r\n");
-    const int sep = reply.indexOf("\r\n\r\n");
-    return {reply.left(eol), sep >= 0 ? reply.mid(sep + 4) : QByteArray()};
-}
-
-// One request sent whole from a chosen loopback address; the status line and the body of the
-// reply, or an empty status when none came within `waitMs` (no request here should take long).
-QPair<QByteArray, QByteArray> exchange(int port, const QByteArray &request, const QString &from = "127.0.0.1",
-                                       int waitMs = 5000)
-{
-    QTcpSocket s;
-    if (!s.bind(QHostAddress(from))) return {};
-    s.connectToHost("127.0.0.1", quint16(port));
-    if (!s.waitForConnected(5000)) return {};
-    s.write(request);
-    while (s.bytesToWrite() > 0 && s.waitForBytesWritten(waitMs)) {
-    }
-    QByteArray reply;
-    QElapsedTimer timer;
-    timer.start();
-    while (s.state() == QAbstractSocket::ConnectedState && timer.elapsed() < waitMs &&
-           s.waitForReadyRead(int(waitMs - timer.elapsed())))
-        reply += s.readAll();
-    reply += s.readAll();
-    const int eol = reply.indexOf("\r\n");
-    const int sep = reply.indexOf("\r\n\r\n");
-    return {reply.left(eol), sep >= 0 ? reply.mid(sep + 4) : QByteArray()};
-}
-
-QByteArray httpPost(const QByteArray &path, const QByteArray &contentType, const QByteArray &body,
-                    const QByteArray &lengthHeaders = {})
-{
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType + "\r\n" +
-           (lengthHeaders.isNull() ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
-                                   : lengthHeaders) +
-           "Connection: close\r\n\r\n" + body;
-}
-
-const QByteArray kDataPath = "/Orvela.dll/soap/IOrvelaData";
-const QByteArray kFilePath = "/Orvela.dll/soap/IOrvela";
-const QByteArray kSoap12 = "application/soap+xml; charset=utf-8";
-
-// A file-service request with its document as a MIME attachment, as the client sends it.
-QByteArray uploadRequest(const QByteArray &operation, const QByteArray &params, const QByteArray &content,
-                         bool closed = true)
-{
-    const QByteArray envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope "
-                                "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><fs:" +
-                                operation + " xmlns:fs=\"urn:OrvelaIntf-IOrvela\">" + params +
-                                "<afile href=\"cid:doc\"/></fs:" + operation + "></s:Body></s:Envelope>";
-    const QByteArray body =
-        "--fronteira\r\nContent-Type: text/xml; charset=UTF-8\r\nContent-ID: <root>\r\n\r\n" + envelope +
-        "\r\n--fronteira\r\nContent-Type: application/octet-stream\r\n"
-        "Content-ID: <doc>\r\n\r\n" +
-        content + (closed ? "\r\n--fronteira--\r\n" : "");
-    return "POST /Orvela.dll/soap/IOrvela HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/related; "
-           "type=\"text/xml\"; start=\"<root>\"; boundary=\"fronteira\"\r\nSOAPAction: "
-           "\"urn:OrvelaIntf-IOrvela#" +
-           operation + "\"\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-QByteArray envelope12(const QByteArray &operation, const QByteArray &params)
-{
-    return "<?xml version=\"1.0\"?><e:Envelope "
-           "xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><od:" +
-           operation + " xmlns:od=\"urn:UOrvelaData-IOrvelaData\">" + params + "</od:" + operation +
-           "></e:Body></e:Envelope>";
-}
-
-} // namespace
-
-class TestSoap : public QObject
+class TstSoap : public QObject, protected SoapFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
+    void initTestCase() { startService(); }
+    void cleanupTestCase() { stopService(); }
 
     void road_data();
     void road();
@@ -142,89 +29,13 @@ private slots:
     void concurrentSubmissions();
     void limitsAndFaults();
     void restartKeepsDataAndStopsCleanly();
-    void hostileMessages_data();
-    void hostileMessages();
-    void hostileUploadNames_data();
-    void hostileUploadNames();
-    void httpLeniencies_data();
-    void httpLeniencies();
-    void unterminatedMimeRefusedAtOnce();
-    void slowClientsHoldNoWorker();
-    void connectionsBoundedPerAddress();
-    void sessionsAcrossAddresses_data();
-    void sessionsAcrossAddresses();
     void dataFolderIsOwnerOnly();
     void ipv6Loopback();
-    void sessionFollowsTheLogIn();
-    void stopsWithinTwoSecondsWhateverPeersDo();
     void mailThroughSmtpOrOutbox_data();
     void mailThroughSmtpOrOutbox();
-
-private:
-    SoapClient client() const { return SoapClient(); }
-    // Registers, changes the temporary password and returns the new encoded one.
-    QString registerAndActivate(const QString &nif, const QString &tipo);
-    void openAndSend(const QString &nif, const QStringList &statements);
-    // A back-office log-in from the tests' address: the entity list needs one.
-    void staffLogin() const
-    {
-        QCOMPARE(fields(client().login("balcao", encodePassword("senha-balcao")))["flag"], QString("2"));
-    }
-
-    // Connections from `from` that stay open for the test's duration.
-    std::vector<std::unique_ptr<QTcpSocket>> openConnections(int count, const QString &from,
-                                                             const QByteArray &send = {}) const;
-    // The victim of the sessions tests: registered, logged in from 127.0.0.1, submitted once.
-    QString victim();
-
-    ServiceFixture m_service;
-    QString m_victimPassword;
-    QTemporaryDir m_programFolder;
 };
 
-void TestSoap::initTestCase()
-{
-    QVERIFY(orvela::server::initCrypto());
-    // These cases are a peer that ignores cookies: sessions go by address, and the accounts
-    // logged in from it add up.
-    setSessionCookiesEnabled(false);
-    // The test SMTP server offers no STARTTLS.
-    QVERIFY2(m_service.start({"--smtp-allow-plain"}), qPrintable(m_service.log()));
-    QVERIFY(m_programFolder.isValid());
-    setProgramFolder(m_programFolder.path());
-    QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
-    QVERIFY(m_service.addUser("balcao", "senha-balcao", 2));
-    QVERIFY(m_service.addUser("chefe", "senha-chefe", 3));
-}
-
-void TestSoap::cleanupTestCase()
-{
-    QCOMPARE(m_service.stop(), 0);
-}
-
-QString TestSoap::registerAndActivate(const QString &nif, const QString &tipo)
-{
-    const SoapClient c = client();
-    const QString r = GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade " + nif, "geral@exemplo.pt",
-                                                            "912345678", tipo, tipo == "E" ? "A" : "");
-    if (!r.isEmpty()) return {};
-    const QString temp = m_service.lastTemporaryPassword();
-    const auto l = fields(c.login(nif, encodePassword(temp)));
-    if (l["flag"] != "0") return {};
-    const QString fresh = encodePassword("nova-" + nif);
-    GetIOrvelaData()->Alteralogin(l["utilizador"], l["password"], fresh);
-    return fresh;
-}
-
-void TestSoap::openAndSend(const QString &nif, const QStringList &statements)
-{
-    const SoapClient c = client();
-    QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
-    for (const QString &st : statements)
-        QCOMPARE(c.InserirTabela(st), QString());
-}
-
-void TestSoap::road_data()
+void TstSoap::road_data()
 {
     QTest::addColumn<QString>("nif");
     QTest::addColumn<QString>("tipo");
@@ -236,7 +47,7 @@ void TestSoap::road_data()
                             << "N";
 }
 
-void TestSoap::road()
+void TstSoap::road()
 {
     QFETCH(QString, nif);
     QFETCH(QString, tipo);
@@ -338,7 +149,7 @@ void TestSoap::road()
              "Entidade " + nif);
 }
 
-void TestSoap::copiesAreNumberedNewestFirst()
+void TstSoap::copiesAreNumberedNewestFirst()
 {
     const QString nif = "502000001";
     QVERIFY(!registerAndActivate(nif, "E").isEmpty());
@@ -364,7 +175,7 @@ void TestSoap::copiesAreNumberedNewestFirst()
     QCOMPARE(fields(c.LeTabela(nif, "Entidades", -1, 0))["designacao"], "Entidade " + nif);
 }
 
-void TestSoap::entityListInOrder()
+void TstSoap::entityListInOrder()
 {
     const SoapClient c = client();
     for (const char *nif : {"509000003", "509000001", "509000002"}) {
@@ -386,7 +197,7 @@ void TestSoap::entityListInOrder()
     QCOMPARE(seen, QStringList({"509000001", "509000002", "509000003"}));
 }
 
-void TestSoap::statements_data()
+void TstSoap::statements_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
@@ -409,7 +220,7 @@ void TestSoap::statements_data()
     QTest::newRow("another NIF") << cae("599999999", 1) << false;
 }
 
-void TestSoap::statements()
+void TstSoap::statements()
 {
     QFETCH(QString, text);
     QFETCH(bool, accepted);
@@ -432,7 +243,7 @@ void TestSoap::statements()
               "insert into dbo.entidadescae_tmp (nif,cae,descricao,id) values('" + nif + "','90003','x',3)"});
 }
 
-void TestSoap::pathTraversalRefused()
+void TstSoap::pathTraversalRefused()
 {
     const QString nif = "504000001";
     QVERIFY(!registerAndActivate(nif, "S").isEmpty());
@@ -447,7 +258,7 @@ void TestSoap::pathTraversalRefused()
     QVERIFY(!QFileInfo::exists(m_service.dataDir() + "/x.pdf"));
 }
 
-void TestSoap::concurrentSubmissions()
+void TstSoap::concurrentSubmissions()
 {
     constexpr int kClients = 8;
     QStringList pwds;
@@ -493,7 +304,7 @@ void TestSoap::concurrentSubmissions()
     }
 }
 
-void TestSoap::limitsAndFaults()
+void TstSoap::limitsAndFaults()
 {
     const int port = m_service.port();
     const QByteArray soap12 = "application/soap+xml; charset=utf-8";
@@ -526,7 +337,7 @@ void TestSoap::limitsAndFaults()
     QVERIFY(GetIOrvelaData()->VerificaUser("ninguem").isEmpty());
 }
 
-void TestSoap::restartKeepsDataAndStopsCleanly()
+void TstSoap::restartKeepsDataAndStopsCleanly()
 {
     const QString nif = "506000001";
     const QString pwd = registerAndActivate(nif, "N");
@@ -554,339 +365,7 @@ void TestSoap::restartKeepsDataAndStopsCleanly()
     QVERIFY(!log.contains("Antes do rein"));
 }
 
-std::vector<std::unique_ptr<QTcpSocket>> TestSoap::openConnections(int count, const QString &from,
-                                                                   const QByteArray &send) const
-{
-    std::vector<std::unique_ptr<QTcpSocket>> list;
-    for (int i = 0; i < count; ++i) {
-        auto s = std::make_unique<QTcpSocket>();
-        s->bind(QHostAddress(from));
-        s->connectToHost("127.0.0.1", quint16(m_service.port()));
-        if (!s->waitForConnected(5000)) break;
-        if (!send.isEmpty()) {
-            s->write(send);
-            s->waitForBytesWritten(5000);
-        }
-        list.push_back(std::move(s));
-    }
-    return list;
-}
-
-void TestSoap::hostileMessages_data()
-{
-    QTest::addColumn<QByteArray>("operation");
-    QTest::addColumn<QByteArray>("params");
-    QTest::addColumn<QByteArray>("header");
-    QTest::addColumn<QString>("refusal");
-    const QByteArray nif = "507000001";
-    // What a shortened text would leave: a statement that wipes the rows sent before.
-    const QByteArray wipe = QString(deleteFrom("EntidadesCAE_Tmp", nif)).toHtmlEscaped().toUtf8();
-    auto texto = [&](const QByteArray &tail) { return "<Texto>" + wipe + tail + "</Texto>"; };
-    auto attributes = [](const char *pattern) {
-        QByteArray a;
-        for (int i = 0; i < 20000; ++i)
-            a += ' ' + QByteArray(pattern).replace("%", QByteArray::number(i));
-        return a;
-    };
-    const QByteArray deep = QByteArray("<a>").repeated(100000), shallow = QByteArray("</a>").repeated(100000);
-    const QString character = "carácter", attrs = "atributos", levels = "níveis";
-    QTest::newRow("raw NUL") << QByteArray("InserirTabela") << texto(QByteArray("\0 and 1=1", 9))
-                             << QByteArray() << character;
-    QTest::newRow("NUL reference") << QByteArray("InserirTabela") << texto("&#0; and 1=1") << QByteArray()
-                                   << character;
-    QTest::newRow("hexadecimal NUL reference")
-        << QByteArray("InserirTabela") << texto("&#x0000;") << QByteArray() << character;
-    QTest::newRow("lone surrogate") << QByteArray("InserirTabela") << texto("&#xD800;") << QByteArray()
-                                    << character;
-    QTest::newRow("encoded lone surrogate")
-        << QByteArray("InserirTabela") << texto("\xED\xB0\x80") << QByteArray() << character;
-    QTest::newRow("escape character")
-        << QByteArray("InserirTabela") << texto("&#x1B;") << QByteArray() << character;
-    QTest::newRow("NUL in a NIF") << QByteArray("InicioSubmissao")
-                                  << "<NIF>" + nif + "&#0;x</NIF><Versao>2.0.0.2</Versao>" << QByteArray()
-                                  << character;
-    QTest::newRow("raw NUL in a NIF")
-        << QByteArray("InicioSubmissao")
-        << "<NIF>" + nif + QByteArray("\0x", 2) + "</NIF><Versao>2.0.0.2</Versao>" << QByteArray()
-        << character;
-    QTest::newRow("20,000 attributes")
-        << QByteArray("InserirTabela") << "<Texto" + attributes("a%=\"1\"") + ">" + wipe + "</Texto>"
-        << QByteArray() << attrs;
-    QTest::newRow("20,000 namespace declarations")
-        << QByteArray("InserirTabela") << "<Texto" + attributes("xmlns:n%='urn:%'") + ">" + wipe + "</Texto>"
-        << QByteArray() << attrs;
-    QTest::newRow("100,000 levels in a string parameter")
-        << QByteArray("InserirTabela") << "<Texto>" + deep + wipe + shallow + "</Texto>" << QByteArray()
-        << levels;
-    QTest::newRow("100,000 levels in the Header") << QByteArray("InserirTabela") << texto({})
-                                                  << "<e:Header>" + deep + shallow + "</e:Header>" << levels;
-}
-
-void TestSoap::hostileMessages()
-{
-    QFETCH(QByteArray, operation);
-    QFETCH(QByteArray, params);
-    QFETCH(QByteArray, header);
-    QFETCH(QString, refusal);
-    const QString nif = "507000001";
-    const SoapClient c = client();
-    if (GetIOrvelaData()->VerificaUser(nif).isEmpty()) QVERIFY(!registerAndActivate(nif, "E").isEmpty());
-    openAndSend(nif, {deleteFrom("Entidades_Tmp", nif), entityE(nif), cae(nif, 1, "90001")});
-
-    QByteArray body = envelope12(operation, params);
-    if (!header.isEmpty()) body.replace("<e:Body>", header + "<e:Body>");
-    const auto r = exchange(m_service.port(), httpPost(kDataPath, kSoap12, body));
-    QVERIFY2(!r.first.isEmpty() && !r.first.contains("200"), r.first);
-    QVERIFY2(replyText(r.second).contains(refusal), qPrintable(replyText(r.second)));
-    // Nothing of it ran: the rows sent before are all there once submitted.
-    QCOMPARE(GetIOrvelaData()->Submeter(nif, nif).left(9), nif);
-    QCOMPARE(fields(c.LeTabela(nif, "EntidadesCAE", 1, 0))["cae"], QString("90001"));
-}
-
-void TestSoap::hostileUploadNames_data()
-{
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("nif");
-    QTest::addColumn<QByteArray>("code");
-    QTest::addColumn<bool>("stored");
-    const QByteArray nif = "507000002", code = "T003";
-    QTest::newRow("plain name") << QByteArray("Estatutos0.pdf") << nif << code << true;
-    QTest::newRow("raw NUL") << QByteArray("Estatutos1.pdf\0.exe", 19) << nif << code << false;
-    QTest::newRow("NUL reference") << QByteArray("Estatutos2.pdf&#0;.exe") << nif << code << false;
-    QTest::newRow("lone surrogate") << QByteArray("Estatutos3&#xDC00;.pdf") << nif << code << false;
-    QTest::newRow("NUL in the NIF") << QByteArray("Estatutos4.pdf") << nif + "&#0;x" << code << false;
-    QTest::newRow("NUL in the code") << QByteArray("Estatutos5.pdf") << nif << code + QByteArray("\0x", 2)
-                                     << false;
-}
-
-void TestSoap::hostileUploadNames()
-{
-    QFETCH(QByteArray, name);
-    QFETCH(QByteArray, nif);
-    QFETCH(QByteArray, code);
-    QFETCH(bool, stored);
-    const QString entity = "507000002";
-    if (GetIOrvelaData()->VerificaUser(entity).isEmpty()) {
-        QVERIFY(!registerAndActivate(entity, "S").isEmpty());
-        openAndSend(entity, {entityS(entity)});
-    }
-    auto files = [&] {
-        int n = 0;
-        QDirIterator it(m_service.dataDir() + "/files/" + entity, QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        for (; it.hasNext(); it.next())
-            ++n;
-        return n;
-    };
-    const int before = files();
-    const auto r = exchange(m_service.port(), uploadRequest("UploadFile",
-                                                            "<afilename>" + name + "</afilename><NIF>" + nif +
-                                                                "</NIF><Tipo>" + code + "</Tipo>",
-                                                            "documento"));
-    QCOMPARE(r.first.contains("200"), stored);
-    if (stored)
-        QCOMPARE(replyText(r.second), QString("true"));
-    else
-        QVERIFY2(replyText(r.second).contains("carácter"), qPrintable(replyText(r.second)));
-    QCOMPARE(files(), before + (stored ? 1 : 0));
-}
-
-void TestSoap::httpLeniencies_data()
-{
-    QTest::addColumn<QByteArray>("lengthHeaders");
-    QTest::addColumn<bool>("chunkedBody");
-    QTest::addColumn<QByteArray>("status");
-    const QByteArray n = QByteArray::number(envelope12("VerificaUser", "<Utilizador>x</Utilizador>").size());
-    QTest::newRow("one length") << "Content-Length: " + n + "\r\n" << false << QByteArray("200");
-    QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n") << true << QByteArray("200");
-    QTest::newRow("two equal lengths") << "Content-Length: " + n + "\r\nContent-Length: " + n + "\r\n"
-                                       << false << QByteArray("400");
-    QTest::newRow("two lengths") << "Content-Length: " + n + "\r\nContent-Length: 5\r\n"
-                                 << false << QByteArray("400");
-    QTest::newRow("negative length") << QByteArray("Content-Length: -1\r\n") << false << QByteArray("400");
-    QTest::newRow("chunked and length") << "Transfer-Encoding: chunked\r\nContent-Length: " + n + "\r\n"
-                                        << true << QByteArray("400");
-    QTest::newRow("length and chunked") << "Content-Length: " + n + "\r\nTransfer-Encoding: chunked\r\n"
-                                        << false << QByteArray("400");
-}
-
-void TestSoap::httpLeniencies()
-{
-    QFETCH(QByteArray, lengthHeaders);
-    QFETCH(bool, chunkedBody);
-    QFETCH(QByteArray, status);
-    QByteArray body = envelope12("VerificaUser", "<Utilizador>x</Utilizador>");
-    if (chunkedBody) {
-        const qsizetype half = body.size() / 2;
-        body = QByteArray::number(half, 16) + "\r\n" + body.left(half) + "\r\n" +
-               QByteArray::number(body.size() - half, 16) + "\r\n" + body.mid(half) + "\r\n0\r\n\r\n";
-    }
-    const auto r = exchange(m_service.port(), httpPost(kDataPath, kSoap12, body, lengthHeaders));
-    QVERIFY2(r.first.contains(" " + status + " "), r.first);
-}
-
-void TestSoap::unterminatedMimeRefusedAtOnce()
-{
-    // The whole body is there, by its length, but the closing boundary never comes: the
-    // answer must not wait for more (the exchange gives up after five seconds).
-    const auto r = exchange(
-        m_service.port(),
-        uploadRequest("UploadFile", "<afilename>a0.pdf</afilename><NIF>507000002</NIF><Tipo>T001</Tipo>",
-                      "documento", false));
-    QVERIFY2(!r.first.isEmpty() && !r.first.contains("200"), r.first);
-    QVERIFY2(replyText(r.second).contains("MIME"), qPrintable(replyText(r.second)));
-}
-
-void TestSoap::slowClientsHoldNoWorker()
-{
-    // Six times as many slow peers as workers: silent ones, and ones whose body trickles.
-    auto idle = openConnections(24, "127.0.0.3");
-    auto trickling = openConnections(24, "127.0.0.4",
-                                     "POST " + kDataPath + " HTTP/1.1\r\nContent-Length: 100000\r\n\r\n<");
-    QCOMPARE(int(idle.size()), 24);
-    QCOMPARE(int(trickling.size()), 24);
-    const QByteArray request =
-        httpPost(kDataPath, kSoap12, envelope12("VerificaUser", "<Utilizador>x</Utilizador>"));
-    for (int i = 0; i < 8; ++i) {
-        const auto r = exchange(m_service.port(), request, "127.0.0.1", 3000);
-        QVERIFY2(r.first.contains("200"), r.first);
-        for (auto &s : trickling) {
-            s->write("a");
-            s->flush();
-        }
-    }
-    // The service closes them itself: the head must come within seconds and the body at a
-    // minimum rate.
-    for (auto *list : {&idle, &trickling})
-        for (auto &s : *list)
-            QVERIFY(s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(20000));
-}
-
-void TestSoap::connectionsBoundedPerAddress()
-{
-    constexpr int kPerAddress = 64, kTried = 70;
-    auto many = openConnections(kTried, "127.0.0.5");
-    QCOMPARE(int(many.size()), kTried);
-    auto closedCount = [&] {
-        int n = 0;
-        for (auto &s : many)
-            n += s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(1) ? 1 : 0;
-        return n;
-    };
-    QElapsedTimer timer;
-    timer.start();
-    while (closedCount() < kTried - kPerAddress && timer.elapsed() < 20000)
-        QTest::qWait(50);
-    QCOMPARE(closedCount(), kTried - kPerAddress);
-    const QByteArray request =
-        httpPost(kDataPath, kSoap12, envelope12("VerificaUser", "<Utilizador>x</Utilizador>"));
-    QVERIFY(exchange(m_service.port(), request, "127.0.0.5").first.isEmpty());
-    QVERIFY(exchange(m_service.port(), request, "127.0.0.1").first.contains("200"));
-    // Closed connections give their places back.
-    many.clear();
-    QPair<QByteArray, QByteArray> r;
-    timer.restart();
-    while (!(r = exchange(m_service.port(), request, "127.0.0.5")).first.contains("200") &&
-           timer.elapsed() < 20000)
-        QTest::qWait(50);
-    QVERIFY2(r.first.contains("200"), r.first);
-}
-
-QString TestSoap::victim()
-{
-    const QString nif = "508000001";
-    if (m_victimPassword.isEmpty()) {
-        m_victimPassword = registerAndActivate(nif, "N");
-        openAndSend(nif, {entityN(nif, "Vítima")});
-        GetIOrvelaData()->Submeter(nif, nif);
-    }
-    return m_victimPassword.isEmpty() ? QString() : nif;
-}
-
-void TestSoap::sessionsAcrossAddresses_data()
-{
-    QTest::addColumn<QByteArray>("request");
-    const QByteArray n = "508000001";
-    auto data = [](const QByteArray &op, const QByteArray &params) {
-        return httpPost(kDataPath, kSoap12, envelope12(op, params));
-    };
-    const QByteArray file = "<afilename>a0.pdf</afilename><NIF>" + n + "</NIF><Tipo>T001</Tipo>";
-    QTest::newRow("InicioSubmissao") << data("InicioSubmissao", "<NIF>" + n + "</NIF><Versao>9.9</Versao>");
-    QTest::newRow("InicioCopia") << data("InicioCopia", "<NIF>" + n + "</NIF><Versao>9.9</Versao>");
-    QTest::newRow("InserirTabela") << data(
-        "InserirTabela", "<Texto>" + QString(entityN(n, "Intruso")).toHtmlEscaped().toUtf8() + "</Texto>");
-    QTest::newRow("Submeter") << data("Submeter", "<Utilizador>anonymous</Utilizador><NIF>" + n + "</NIF>");
-    QTest::newRow("Alteralogin") << data(
-        "Alteralogin",
-        "<Utilizador>" + n + "</Utilizador><password>1</password><NovaPassord>2</NovaPassord>");
-    QTest::newRow("LeTabela row") << data(
-        "LeTabela", "<NIF>" + n + "</NIF><Tabela>Entidades</Tabela><id>-1</id><Copia>1</Copia>");
-    QTest::newRow("LeTabela submission")
-        << data("LeTabela", "<NIF>" + n + "</NIF><Tabela>Submissao</Tabela><id>-1</id><Copia>0</Copia>");
-    QTest::newRow("LeTabela copies") << data(
-        "LeTabela", "<NIF>" + n + "</NIF><Tabela>Copias</Tabela><id>1</id><Copia>0</Copia>");
-    QTest::newRow("LeDocumentos") << data("LeDocumentos",
-                                          "<NIF>" + n + "</NIF><id>T001</id><Contador>0</Contador>");
-    QTest::newRow("LeDocumentosCopia") << data(
-        "LeDocumentosCopia", "<NIF>" + n + "</NIF><id>T001</id><Contador>0</Contador><Copia>1</Copia>");
-    QTest::newRow("LeEntidadeSeq") << data("LeEntidadeSeq", "<NIF></NIF>");
-    QTest::newRow("UploadFile") << uploadRequest("UploadFile", file, "x");
-    QTest::newRow("UploadFileCopia") << uploadRequest("UploadFileCopia", file + "<Copia>1</Copia>", "x");
-    QTest::newRow("DownloadFile") << httpPost(
-        kFilePath, "text/xml; charset=utf-8",
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-        "<fs:DownloadFile xmlns:fs=\"urn:OrvelaIntf-IOrvela\">" +
-            file + "</fs:DownloadFile></s:Body></s:Envelope>");
-}
-
-void TestSoap::sessionsAcrossAddresses()
-{
-    QFETCH(QByteArray, request);
-    const QString nif = victim();
-    QVERIFY(!nif.isEmpty());
-    // From an address where nobody logged in.
-    const auto r = exchange(m_service.port(), request, "127.0.0.2");
-    QVERIFY2(replyText(r.second).contains("sessão iniciada"),
-             qPrintable(r.first + ' ' + replyText(r.second)));
-    // The victim's application is as it was.
-    const SoapClient c = client();
-    QCOMPARE(fields(c.LeTabela(nif, "Entidades", -1, 0))["designacao"], QString("Vítima"));
-    QCOMPARE(fields(c.LeTabela(nif, "Submissao", -1, 0))["utilizador"], nif);
-}
-
-void TestSoap::sessionFollowsTheLogIn()
-{
-    const QString nif = victim();
-    QVERIFY(!nif.isEmpty());
-    const QByteArray n = nif.toUtf8();
-    auto call = [&](const QByteArray &op, const QByteArray &params) {
-        return replyText(
-            exchange(m_service.port(), httpPost(kDataPath, kSoap12, envelope12(op, params)), "127.0.0.2")
-                .second);
-    };
-    const QByteArray entity = "<NIF>" + n + "</NIF><Tabela>entidades</Tabela><id>-1</id><Copia>0</Copia>";
-    // Before a log-in: whether the NIF is registered, and nothing more.
-    QCOMPARE(fields(call("LeTabela", entity)), (QMap<QString, QString>{{"nif", nif}}));
-    QCOMPARE(call("LeTabela", "<NIF>508999999</NIF><Tabela>entidades</Tabela><id>-1</id><Copia>0</Copia>"),
-             QString());
-    // The configuration that every start reads stays open.
-    QVERIFY(fields(call("leConfiguracoes", {})).contains("ultima_versao"));
-    // After one, from that address.
-    QCOMPARE(fields(call("login", "<Utilizador>" + n + "</Utilizador><password>" + m_victimPassword.toUtf8() +
-                                      "</password>"))["flag"],
-             QString("1"));
-    QCOMPARE(fields(call("LeTabela", entity))["designacao"], QString("Vítima"));
-    QCOMPARE(fields(call("LeTabela",
-                         "<NIF>" + n +
-                             "</NIF><Tabela>Submissao</Tabela><id>-1</id><Copia>0</Copia>"))["utilizador"],
-             nif);
-    // An entity's log-in opens neither another entity nor the list.
-    QVERIFY(call("LeTabela", "<NIF>507000001</NIF><Tabela>EntidadesCAE</Tabela><id>1</id><Copia>0</Copia>")
-                .contains("sessão iniciada"));
-    QVERIFY(call("LeEntidadeSeq", "<NIF></NIF>").contains("sessão iniciada"));
-}
-
-void TestSoap::dataFolderIsOwnerOnly()
+void TstSoap::dataFolderIsOwnerOnly()
 {
     // The fixture made the folder with this process's umask; the service narrowed it.
     QDirIterator it(m_service.dataDir(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
@@ -908,7 +387,7 @@ void TestSoap::dataFolderIsOwnerOnly()
         QVERIFY2(seen.contains(kind), kind);
 }
 
-void TestSoap::ipv6Loopback()
+void TstSoap::ipv6Loopback()
 {
     if (QTcpSocket probe; probe.bind(QHostAddress::LocalHostIPv6) == false) QSKIP("no IPv6 loopback here");
     QTemporaryDir dir;
@@ -959,26 +438,7 @@ void TestSoap::ipv6Loopback()
     QVERIFY(service.waitForFinished(5000));
 }
 
-void TestSoap::stopsWithinTwoSecondsWhateverPeersDo()
-{
-    auto idle = openConnections(20, "127.0.0.6");
-    auto trickling = openConnections(10, "127.0.0.7",
-                                     "POST " + kDataPath + " HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n<");
-    const QByteArray upload =
-        uploadRequest("UploadFile", "<afilename>a.pdf</afilename><NIF>1</NIF><Tipo>T001</Tipo>",
-                      QByteArray(4 * 1024 * 1024, 'x'));
-    auto halfway = openConnections(2, "127.0.0.8", upload.left(upload.size() / 2));
-    QCOMPARE(int(idle.size() + trickling.size() + halfway.size()), 32);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(m_service.stop(), 0);
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-    // Back for whatever runs after.
-    QVERIFY2(m_service.start({"--smtp-allow-plain"}), qPrintable(m_service.log()));
-    QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
-}
-
-void TestSoap::mailThroughSmtpOrOutbox_data()
+void TstSoap::mailThroughSmtpOrOutbox_data()
 {
     QTest::addColumn<bool>("up");
     QTest::addColumn<QString>("nif");
@@ -986,7 +446,7 @@ void TestSoap::mailThroughSmtpOrOutbox_data()
     QTest::newRow("SMTP server down") << false << "510000002";
 }
 
-void TestSoap::mailThroughSmtpOrOutbox()
+void TstSoap::mailThroughSmtpOrOutbox()
 {
     QFETCH(bool, up);
     QFETCH(QString, nif);
@@ -1037,5 +497,5 @@ void TestSoap::mailThroughSmtpOrOutbox()
     QVERIFY(!m_service.log().contains(temp));
 }
 
-QTEST_GUILESS_MAIN(TestSoap)
+QTEST_GUILESS_MAIN(TstSoap)
 #include "tst_soap.moc"

@@ -9,7 +9,7 @@
 using namespace orvela::server;
 using namespace client_statements;
 
-class TestStatements : public QObject
+class TstStatements : public QObject
 {
     Q_OBJECT
 
@@ -23,7 +23,7 @@ private slots:
     void clientBuilderOutput();
 };
 
-void TestStatements::accepted_data()
+void TstStatements::accepted_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("table");
@@ -63,7 +63,7 @@ void TestStatements::accepted_data()
         << "EntidadesEstruturaSociataria" << sub << 6;
 }
 
-void TestStatements::accepted()
+void TstStatements::accepted()
 {
     QFETCH(QString, text);
     QFETCH(QString, table);
@@ -78,7 +78,7 @@ void TestStatements::accepted()
     if (family == int(Family::Copy)) QCOMPARE(r.statement->copia, 1);
 }
 
-void TestStatements::refused_data()
+void TstStatements::refused_data()
 {
     QTest::addColumn<QString>("text");
     const QString cols = "insert into dbo.EntidadesCAE_Tmp (NIF,CAE,Descricao,id) Values(";
@@ -135,7 +135,7 @@ void TestStatements::refused_data()
         << QString::fromUtf8("insert into dbo.EntidadesCAE_Tmp (NIF) Valuеs('1')");
 }
 
-void TestStatements::refused()
+void TstStatements::refused()
 {
     QFETCH(QString, text);
     const ParseResult r = parseStatement(text);
@@ -143,7 +143,7 @@ void TestStatements::refused()
     QVERIFY(!r.error.isEmpty());
 }
 
-void TestStatements::valuesDecoded()
+void TstStatements::valuesDecoded()
 {
     const ParseResult r = parseStatement(entityE("501234567", "Rua d'Ouro"));
     QVERIFY2(r.statement.has_value(), qPrintable(r.error));
@@ -158,12 +158,12 @@ void TestStatements::valuesDecoded()
     QCOMPARE(QString::fromLatin1(s.columns[47]->name), QString("TipoCandidatura"));
 }
 
-QTEST_GUILESS_MAIN(TestStatements)
+QTEST_GUILESS_MAIN(TstStatements)
 #include "tst_statements.moc"
 
 // Besides the texts written by hand above, everything the client's own statement builder
 // makes of a full form of each type, in both families, must be read.
-void TestStatements::clientBuilderOutput_data()
+void TstStatements::clientBuilderOutput_data()
 {
     QTest::addColumn<int>("tipo");
     QTest::addColumn<int>("familia");
@@ -172,7 +172,7 @@ void TestStatements::clientBuilderOutput_data()
             QTest::addRow("type %c, %s", "ESN"[tipo], familia ? "copy" : "submission") << tipo << familia;
 }
 
-void TestStatements::clientBuilderOutput()
+void TstStatements::clientBuilderOutput()
 {
     QFETCH(int, tipo);
     QFETCH(int, familia);

@@ -15,7 +15,7 @@
 using namespace data_folder;
 using orvela::server::encodePassword;
 
-class TestUpgrade : public QObject
+class TstUpgrade : public QObject
 {
     Q_OBJECT
 private slots:
@@ -30,7 +30,7 @@ private:
     QTemporaryDir m_programFolder;
 };
 
-void TestUpgrade::initTestCase()
+void TstUpgrade::initTestCase()
 {
     QVERIFY(orvela::server::initCrypto());
     // The committed folder is never opened: a copy is the reference, another the service's.
@@ -40,7 +40,7 @@ void TestUpgrade::initTestCase()
     setProgramFolder(m_programFolder.path());
 }
 
-void TestUpgrade::releaseDataKeptWhole()
+void TstUpgrade::releaseDataKeptWhole()
 {
     const QString referenceDb = m_reference.filePath("orvela.db");
     {
@@ -83,7 +83,7 @@ void TestUpgrade::releaseDataKeptWhole()
     QCOMPARE(m_service.log().count("esquema da base de dados"), logged);
 }
 
-void TestUpgrade::releaseDataWorks()
+void TstUpgrade::releaseDataWorks()
 {
     QVERIFY(m_service.start());
     QVERIFY(m_service.writeClientConfig(m_programFolder.path()));
@@ -102,7 +102,7 @@ void TestUpgrade::releaseDataWorks()
     QCOMPARE(m_service.stop(), 0);
 }
 
-void TestUpgrade::newerSchemaRefusedUntouched()
+void TstUpgrade::newerSchemaRefusedUntouched()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath("data");
@@ -124,5 +124,5 @@ void TestUpgrade::newerSchemaRefusedUntouched()
     }
 }
 
-QTEST_GUILESS_MAIN(TestUpgrade)
+QTEST_GUILESS_MAIN(TstUpgrade)
 #include "tst_upgrade.moc"

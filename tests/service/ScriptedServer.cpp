@@ -1,4 +1,5 @@
 #include "ScriptedServer.h"
+#include "Loopback.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,18 +38,9 @@ struct Connection
 
 ScriptedServer::ScriptedServer()
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::listen(m_listener, 16);
-    socklen_t len = sizeof addr;
-    ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
+    const loopback::Listener l = loopback::listen(16);
+    m_listener = l.fd;
+    m_port = l.port;
     m_thread = std::thread([this] { run(); });
 }
 

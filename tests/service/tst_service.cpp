@@ -4,6 +4,7 @@
 #include "Endpoints.h"
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
+#include "Loopback.h"
 #include "MotivoCertificado.h"
 #include "ReplyDocument.h"
 #include "ScriptedServer.h"
@@ -177,23 +178,9 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-// A loopback port that refuses connections.
-quint16 refusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 } // namespace
 
-class TestService : public QObject
+class TstService : public QObject
 {
     Q_OBJECT
 
@@ -260,7 +247,7 @@ private slots:
     void replyDocumentParseError();
 };
 
-void TestService::requestOnTheWire_data()
+void TstService::requestOnTheWire_data()
 {
     QTest::addColumn<bool>("dataService");
     QTest::addColumn<Call>("call");
@@ -364,7 +351,7 @@ void TestService::requestOnTheWire_data()
                                        << QVariant(QByteArray());
 }
 
-void TestService::requestOnTheWire()
+void TstService::requestOnTheWire()
 {
     QFETCH(bool, dataService);
     QFETCH(Call, call);
@@ -399,7 +386,7 @@ void TestService::requestOnTheWire()
     QCOMPARE(rpc.params, params);
 }
 
-void TestService::replies_data()
+void TstService::replies_data()
 {
     QTest::addColumn<QByteArray>("reply"); // empty: nobody listens
     QTest::addColumn<bool>("throws");
@@ -444,14 +431,14 @@ void TestService::replies_data()
     QTest::newRow("time-out") << QByteArray("stall") << true << "timed out";
 }
 
-void TestService::replies()
+void TstService::replies()
 {
     QFETCH(QByteArray, reply);
     QFETCH(bool, throws);
     QFETCH(QString, expected);
 
     if (reply.isEmpty())
-        pointProductionAt(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort()));
+        pointProductionAt(QStringLiteral("http://127.0.0.1:%1").arg(loopback::freePort()));
     else if (reply == "close")
         m_server->closeAtOnce();
     else if (reply == "stall") {
@@ -474,7 +461,7 @@ void TestService::replies()
     }
 }
 
-void TestService::attachmentsUp_data()
+void TstService::attachmentsUp_data()
 {
     QTest::addColumn<bool>("copy");
     QTest::addColumn<QByteArray>("content");
@@ -484,7 +471,7 @@ void TestService::attachmentsUp_data()
     QTest::newRow("12 MiB, copy") << true << randomBytes(12 * 1024 * 1024);
 }
 
-void TestService::attachmentsUp()
+void TstService::attachmentsUp()
 {
     QFETCH(bool, copy);
     QFETCH(QByteArray, content);
@@ -522,7 +509,7 @@ void TestService::attachmentsUp()
     QVERIFY(parts[1].content == content); // QCOMPARE would print 12 MiB
 }
 
-void TestService::attachmentObjectReusedAcrossUploads()
+void TstService::attachmentObjectReusedAcrossUploads()
 {
     const QString first = QDir(m_folder.path()).filePath(QStringLiteral("a.bin"));
     const QString second = QDir(m_folder.path()).filePath(QStringLiteral("b.bin"));
@@ -550,7 +537,7 @@ void TestService::attachmentObjectReusedAcrossUploads()
     QCOMPARE(m_server->requests().size(), 2);
 }
 
-void TestService::attachmentsDown_data()
+void TstService::attachmentsDown_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("href");
@@ -565,7 +552,7 @@ void TestService::attachmentsDown_data()
         << QByteArray("<result xmlns:ns2=\"urn:outro\" xsi:type=\"ns2:Anexo\" href=\"%1\"></result>");
 }
 
-void TestService::attachmentsDown()
+void TstService::attachmentsDown()
 {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, href);
@@ -582,7 +569,7 @@ void TestService::attachmentsDown()
     QVERIFY(readFile(target) == content);
 }
 
-void TestService::markerFilesSwitchEndpointsDuringRun()
+void TstService::markerFilesSwitchEndpointsDuringRun()
 {
     QSettings ini(QDir(m_folder.path()).filePath(QStringLiteral("Orvela.ini")), QSettings::IniFormat);
     ini.setValue(QStringLiteral("endpoints/production"), m_server->baseUrl());
@@ -619,7 +606,7 @@ void TestService::markerFilesSwitchEndpointsDuringRun()
     QFile::remove(demo);
 }
 
-void TestService::endpointDefaultsAndIni()
+void TstService::endpointDefaultsAndIni()
 {
     QFile::remove(QDir(m_folder.path()).filePath(QStringLiteral("Orvela.ini")));
     QCOMPARE(chosenEndpoint(), Endpoint::Production);
@@ -652,7 +639,7 @@ void TestService::endpointDefaultsAndIni()
 
 // As the package installs the program: its folder holds links into the administrator's
 // configuration folder under /etc, and a marker's link dangles until the marker is made.
-void TestService::configurationLinkedFromAnotherFolder()
+void TstService::configurationLinkedFromAnotherFolder()
 {
     QTemporaryDir etc;
     QVERIFY(etc.isValid());
@@ -678,7 +665,7 @@ void TestService::configurationLinkedFromAnotherFolder()
     QCOMPARE(chosenEndpoint(), Endpoint::Production);
 }
 
-void TestService::transportPassedIn()
+void TstService::transportPassedIn()
 {
     auto transport = std::make_unique<SoapTransport>();
     m_server->reply(dataReply("VerificaUser", stringResult("existe")));
@@ -697,7 +684,7 @@ void TestService::transportPassedIn()
     QCOMPARE(m_server->lastRequest().path, QByteArray("/outro/IOrvelaData"));
 }
 
-void TestService::wsdlAddress()
+void TstService::wsdlAddress()
 {
     const QString wsdl = QDir(m_folder.path()).filePath(QStringLiteral("IOrvela.wsdl"));
     writeFile(wsdl, R"(<?xml version="1.0"?>
@@ -716,7 +703,7 @@ void TestService::wsdlAddress()
     QFile::remove(wsdl);
 }
 
-void TestService::httpsVerifiesTheServer_data()
+void TstService::httpsVerifiesTheServer_data()
 {
     QTest::addColumn<QByteArray>("certifiedHost");
     QTest::addColumn<bool>("trusted");
@@ -727,7 +714,7 @@ void TestService::httpsVerifiesTheServer_data()
     QTest::newRow("certificate for another host") << QByteArray("outro.exemplo.pt") << true << false;
 }
 
-void TestService::httpsVerifiesTheServer()
+void TstService::httpsVerifiesTheServer()
 {
     QFETCH(QByteArray, certifiedHost);
     QFETCH(bool, trusted);
@@ -758,7 +745,7 @@ void TestService::httpsVerifiesTheServer()
     setExtraCaFile(QString());
 }
 
-void TestService::certificateReasonsInPortuguese_data()
+void TstService::certificateReasonsInPortuguese_data()
 {
     QTest::addColumn<int>("erro");
     QTest::addColumn<QString>("motivo");
@@ -774,14 +761,14 @@ void TestService::certificateReasonsInPortuguese_data()
                                    << "o certificado não pôde ser verificado, código 25";
 }
 
-void TestService::certificateReasonsInPortuguese()
+void TstService::certificateReasonsInPortuguese()
 {
     QFETCH(int, erro);
     QFETCH(QString, motivo);
     QCOMPARE(motivoCertificado(erro), motivo);
 }
 
-void TestService::configuredFileTypes_data()
+void TstService::configuredFileTypes_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("present");
@@ -798,7 +785,7 @@ void TestService::configuredFileTypes_data()
                                      << "";
 }
 
-void TestService::configuredFileTypes()
+void TstService::configuredFileTypes()
 {
     QFETCH(QByteArray, reply);
     QFETCH(bool, present);
@@ -811,7 +798,7 @@ void TestService::configuredFileTypes()
     QCOMPARE(parseRpc(m_server->lastRequest().body).operation.local, QStringLiteral("leConfiguracoes"));
 }
 
-void TestService::replyDocument_data()
+void TstService::replyDocument_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("name");
@@ -849,7 +836,7 @@ void TestService::replyDocument_data()
         << "";
 }
 
-void TestService::replyDocument()
+void TstService::replyDocument()
 {
     QFETCH(QString, reply);
     QFETCH(QString, name);
@@ -864,7 +851,7 @@ void TestService::replyDocument()
     QCOMPARE(document.value(name), value);
 }
 
-void TestService::replyDocumentMissingNamesAreCreatedOnce()
+void TstService::replyDocumentMissingNamesAreCreatedOnce()
 {
     ReplyDocument document;
     document.LoadFromXML(QStringLiteral("<r><a>1</a></r>"));
@@ -882,7 +869,7 @@ void TestService::replyDocumentMissingNamesAreCreatedOnce()
     QVERIFY(document.isEmpty());
 }
 
-void TestService::replyDocumentParseError_data()
+void TstService::replyDocumentParseError_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<int>("line");
@@ -894,7 +881,7 @@ void TestService::replyDocumentParseError_data()
     QTest::newRow("two roots") << "<a/><b/>" << 1 << "<a/><b/>";
 }
 
-void TestService::replyDocumentParseError()
+void TstService::replyDocumentParseError()
 {
     QFETCH(QString, reply);
     QFETCH(int, line);
@@ -918,5 +905,5 @@ void TestService::replyDocumentParseError()
     QVERIFY(document.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestService)
+QTEST_GUILESS_MAIN(TstService)
 #include "tst_service.moc"

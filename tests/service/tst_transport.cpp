@@ -58,7 +58,7 @@ bool waitFor(const std::function<bool()> &condition, int ms)
 
 } // namespace
 
-class TestTransport : public QObject
+class TstTransport : public QObject
 {
     Q_OBJECT
 
@@ -104,7 +104,7 @@ private slots:
     void sessionCookie();
 };
 
-void TestTransport::oneKeptConnectionPerInterface()
+void TstTransport::oneKeptConnectionPerInterface()
 {
     m_server->setDefaultReply(dataReply("LeTabela", "linha"));
     const TransportCounters before = transportCounters();
@@ -128,7 +128,7 @@ void TestTransport::oneKeptConnectionPerInterface()
     QCOMPARE(after.connections - before.connections, 2u);
 }
 
-void TestTransport::serviceThatClosesIsReconnected_data()
+void TstTransport::serviceThatClosesIsReconnected_data()
 {
     QTest::addColumn<bool>("keepAlive");
     QTest::addColumn<bool>("sayClose");
@@ -138,7 +138,7 @@ void TestTransport::serviceThatClosesIsReconnected_data()
     QTest::newRow("closed after the reply, unannounced") << true << false;
 }
 
-void TestTransport::serviceThatClosesIsReconnected()
+void TstTransport::serviceThatClosesIsReconnected()
 {
     QFETCH(bool, keepAlive);
     QFETCH(bool, sayClose);
@@ -159,7 +159,7 @@ void TestTransport::serviceThatClosesIsReconnected()
     QCOMPARE(m_server->connections(), 4);
 }
 
-void TestTransport::requestWrittenWholeIsNeverResent()
+void TstTransport::requestWrittenWholeIsNeverResent()
 {
     m_server->reply(dataReply("InserirTabela", ""));
     m_server->closeAtOnce(); // reads the whole request, then closes without a reply
@@ -176,7 +176,7 @@ void TestTransport::requestWrittenWholeIsNeverResent()
     QCOMPARE(m_server->requests().last().connection, 2);
 }
 
-void TestTransport::requestCutWhileSendingGoesAgainOnAFreshConnection()
+void TstTransport::requestCutWhileSendingGoesAgainOnAFreshConnection()
 {
     SoapAttachment small;
     small.setData("x");
@@ -203,7 +203,7 @@ void TestTransport::requestCutWhileSendingGoesAgainOnAFreshConnection()
     QVERIFY(requests[2].body.mid(at, bytes.size()) == bytes);
 }
 
-void TestTransport::idleConnectionIsClosed()
+void TstTransport::idleConnectionIsClosed()
 {
     setKeptConnectionIdleMs(300);
     m_server->setDefaultReply(dataReply("LeTabela", "linha"));
@@ -216,7 +216,7 @@ void TestTransport::idleConnectionIsClosed()
     QCOMPARE(m_server->connections(), 2);
 }
 
-void TestTransport::callsFromTwoThreadsTakeTurns()
+void TstTransport::callsFromTwoThreadsTakeTurns()
 {
     // The window's worker and another thread on one connection: each waits its turn.
     m_server->setDefaultReply(dataReply("LeTabela", "igual"));
@@ -238,7 +238,7 @@ void TestTransport::callsFromTwoThreadsTakeTurns()
     QCOMPARE(m_server->connections(), 1);
 }
 
-void TestTransport::sessionCookie_data()
+void TstTransport::sessionCookie_data()
 {
     QTest::addColumn<QByteArray>("setCookie");
     QTest::addColumn<QByteArray>("loginResult");
@@ -257,7 +257,7 @@ void TestTransport::sessionCookie_data()
         << QByteArray("Set-Cookie: orvela_sessao=abc123; Secure; HttpOnly\r\n") << user << QByteArray();
 }
 
-void TestTransport::sessionCookie()
+void TstTransport::sessionCookie()
 {
     QFETCH(QByteArray, setCookie);
     QFETCH(QByteArray, loginResult);
@@ -284,5 +284,5 @@ void TestTransport::sessionCookie()
     QCOMPARE(m_server->lastRequest().header("cookie"), QByteArray());
 }
 
-QTEST_GUILESS_MAIN(TestTransport)
+QTEST_GUILESS_MAIN(TstTransport)
 #include "tst_transport.moc"

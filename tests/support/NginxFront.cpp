@@ -1,4 +1,5 @@
 #include "NginxFront.h"
+#include "Loopback.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,31 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool listening(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(quint16(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -142,7 +118,7 @@ bool NginxFront::start(int servicePort)
                   "-CAcreateserial", "-out", "servidor.pem", "-days", "2", "-extfile", "ext.cnf"}))
         return false;
 
-    m_port = freePort();
+    m_port = loopback::freePort();
     const QString prefix = m_dir.path() + QLatin1Char('/');
     QString conf;
     // Workers run as the user that starts nginx (as root they would switch to nobody, who
@@ -186,7 +162,7 @@ http {
     }
     for (int i = 0; i < 100; ++i) {
         if (m_process->state() != QProcess::Running) break;
-        if (listening(m_port)) return true;
+        if (loopback::listening(m_port)) return true;
         QThread::msleep(50);
     }
     QFile log(d.filePath("error.log"));

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-class TestFieldValidators : public QObject
+class TstFieldValidators : public QObject
 {
     Q_OBJECT
 private slots:
@@ -14,7 +14,7 @@ private slots:
     void postalCodeMark();
 };
 
-void TestFieldValidators::nif_data()
+void TstFieldValidators::nif_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("valid");
@@ -50,7 +50,7 @@ void TestFieldValidators::nif_data()
     QTest::newRow("arabic-indic check digit") << QStringLiteral("12345678\u0669") << false;
 }
 
-void TestFieldValidators::nif()
+void TstFieldValidators::nif()
 {
     QFETCH(QString, value);
     QFETCH(bool, valid);
@@ -58,7 +58,7 @@ void TestFieldValidators::nif()
     QCOMPARE(nifMarkVisible(value), !valid);
 }
 
-void TestFieldValidators::email_data()
+void TstFieldValidators::email_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("valid");
@@ -78,7 +78,7 @@ void TestFieldValidators::email_data()
     QTest::newRow("accented letters accepted") << QStringLiteral("joão@câmara.pt") << true;
 }
 
-void TestFieldValidators::email()
+void TstFieldValidators::email()
 {
     QFETCH(QString, value);
     QFETCH(bool, valid);
@@ -86,7 +86,7 @@ void TestFieldValidators::email()
     QCOMPARE(emailMarkVisible(value), !valid);
 }
 
-void TestFieldValidators::postalCodeMark_data()
+void TstFieldValidators::postalCodeMark_data()
 {
     QTest::addColumn<QString>("part1");
     QTest::addColumn<QString>("part2");
@@ -113,7 +113,7 @@ void TestFieldValidators::postalCodeMark_data()
                                << "" << true;
 }
 
-void TestFieldValidators::postalCodeMark()
+void TstFieldValidators::postalCodeMark()
 {
     QFETCH(QString, part1);
     QFETCH(QString, part2);
@@ -122,5 +122,5 @@ void TestFieldValidators::postalCodeMark()
     QCOMPARE(postalCodeMarkVisible(part1, part2, locality), visible);
 }
 
-QTEST_APPLESS_MAIN(TestFieldValidators)
+QTEST_APPLESS_MAIN(TstFieldValidators)
 #include "tst_fieldvalidators.moc"

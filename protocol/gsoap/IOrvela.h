@@ -1,6 +1,6 @@
 // File service of the municipality's Orvela server, as a gSOAP interface header.
 //
-// soapcpp2 runs on this file at build time (see service/CMakeLists.txt) with
+// soapcpp2 runs on this file at build time (see protocol/CMakeLists.txt) with
 // -1 -t -j -n -qOrvelaFile and produces, in the build tree:
 //   OrvelaFileIOrvelaProxy.h    class OrvelaFile::IOrvelaProxy    (client)
 //   OrvelaFileIOrvelaService.h  class OrvelaFile::IOrvelaService  (server skeleton)

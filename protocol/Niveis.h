@@ -1,7 +1,6 @@
-// Named values of the session and the validation.
+// The account levels, as both sides store and compare them.
 #pragma once
 
-#include <QLatin1String>
 #include <QtGlobal>
 
 // User levels (TipoUser): an applicant or no session, the back office, an administrator.
@@ -18,11 +17,3 @@ inline bool nivelBackOffice(qint16 nivel)
 {
     return nivel >= NivelBackOffice;
 }
-
-// The state of the whole-form validation (vPermiteSubmissao): not validated since the last
-// clear, validated with errors, validated without errors.
-namespace EstadoValidacao {
-inline constexpr QLatin1String NaoValidado{"N"};
-inline constexpr QLatin1String ComErros{"E"};
-inline constexpr QLatin1String SemErros{"S"};
-} // namespace EstadoValidacao

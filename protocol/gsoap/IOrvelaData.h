@@ -1,6 +1,6 @@
 // Data service of the municipality's Orvela server, as a gSOAP interface header.
 //
-// soapcpp2 runs on this file at build time (see service/CMakeLists.txt) with
+// soapcpp2 runs on this file at build time (see protocol/CMakeLists.txt) with
 // -2 -t -j -n -qOrvelaData and produces, in the build tree:
 //   OrvelaDataIOrvelaDataProxy.h    class OrvelaData::IOrvelaDataProxy    (client)
 //   OrvelaDataIOrvelaDataService.h  class OrvelaData::IOrvelaDataService  (server skeleton;

@@ -1,17 +1,17 @@
-// Raw HTTP over a plain loopback socket bound to a chosen address, for the suites that attack
-// the service's wire: what is sent is exactly what the test wrote, and reading is only what
-// the test does.
+// Raw HTTP over a plain loopback socket bound to a chosen address, for the suites and benches
+// that attack the service's wire: what is sent is exactly what the caller wrote, and reading
+// is only what the caller does. Envelopes of both SOAP versions, requests, replies read whole.
 #pragma once
 
-#include "Passwords.h"
+#include "Loopback.h"
 #include "ReplyFields.h"
+#include "Senhas.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QString>
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <algorithm>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,26 +20,14 @@ namespace wire {
 
 inline const QByteArray kDataPath = "/Orvela.dll/soap/IOrvelaData";
 inline const QByteArray kFilePath = "/Orvela.dll/soap/IOrvela";
+inline const QByteArray kSoap12 = "application/soap+xml; charset=utf-8";
 
 class Peer
 {
 public:
     explicit Peer(int port, const char *from = "127.0.0.1", int receiveBuffer = 0)
+        : m_fd(loopback::connectFrom(port, from, receiveBuffer))
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, from, &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(quint16(port));
-        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-            ::connect(m_fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
     }
     Peer(const Peer &) = delete;
     Peer &operator=(const Peer &) = delete;
@@ -48,6 +36,9 @@ public:
         if (m_fd >= 0) ::close(m_fd);
     }
     bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    // Leaves halfway: no more bytes from this side, what the service sends can still be seen.
+    void finishSending() { ::shutdown(m_fd, SHUT_WR); }
 
     // In one write when the socket takes it.
     bool send(const QByteArray &bytes)
@@ -79,6 +70,44 @@ public:
                 m_pending.append(buf, n);
         }
         return m_pending.left(limit);
+    }
+
+    // What arrives first within `waitMs` (at most `limit` bytes), at once: not a whole reply.
+    // Bytes that reply() or first() took and left stay theirs.
+    QByteArray read(int waitMs, qsizetype limit = 1 << 20)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < waitMs) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, int(std::max<qint64>(1, waitMs - t.elapsed()))) <= 0) break;
+            char buf[65536];
+            const ssize_t n = ::recv(m_fd, buf, size_t(std::min<qsizetype>(sizeof buf, limit)), 0);
+            if (n <= 0) {
+                m_closed = true;
+                break;
+            }
+            return QByteArray(buf, n);
+        }
+        return {};
+    }
+    bool closed() const { return m_closed; }
+
+    // Whether the service closed (or reset) the connection within `waitMs`, without reading
+    // what it sent.
+    bool closedBy(int waitMs)
+    {
+        pollfd p{m_fd, POLLRDHUP, 0};
+        return ::poll(&p, 1, waitMs) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    }
+    // Whether it is closed: reads (and drops) what is there.
+    bool closedAfterReading(int waitMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_closed && t.elapsed() < waitMs)
+            read(100);
+        return m_closed;
     }
 
     struct Reply
@@ -148,11 +177,21 @@ inline QByteArray envelope12(const QByteArray &operation, const QByteArray &para
            "></e:Body></e:Envelope>";
 }
 
-inline QByteArray post(const QByteArray &body, const QByteArray &extraHeaders = {},
-                       const QByteArray &path = kDataPath,
-                       const QByteArray &contentType = "application/soap+xml; charset=utf-8")
+// The file service's envelope (SOAP 1.1), without attachments.
+inline QByteArray envelope11(const QByteArray &operation, const QByteArray &params)
 {
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
+    return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><s:Body><fs:" +
+           operation + " xmlns:fs=\"urn:OrvelaIntf-IOrvela\">" + params + "</fs:" + operation +
+           "></s:Body></s:Envelope>";
+}
+
+inline QByteArray post(const QByteArray &body, const QByteArray &extraHeaders = {},
+                       const QByteArray &path = kDataPath, const QByteArray &contentType = kSoap12,
+                       const QByteArray &version = "1.1")
+{
+    return "POST " + path + " HTTP/" + version + "\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
            "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
 
@@ -174,8 +213,7 @@ inline Peer::Reply call(int port, const char *from, const QByteArray &operation,
 inline Peer::Reply login(int port, const char *from, const QString &user, const QString &password,
                          const QByteArray &extraHeaders = {})
 {
-    return call(port, from, "login",
-                param("Utilizador", user) + param("password", orvela::server::encodePassword(password)),
+    return call(port, from, "login", param("Utilizador", user) + param("password", codificaSenha(password)),
                 extraHeaders);
 }
 
