@@ -224,12 +224,19 @@ bool EventLoop::admit(const Connection &newcomer)
 
 void EventLoop::readFrom(Connection &c, qint64 now)
 {
+    // A body is read straight into the room reserved for it, not copied there from a buffer.
+    const qsizetype have = c.in.size();
+    const qsizetype room = c.in.capacity() - have;
     char chunk[64 * 1024];
-    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+    const bool intoRoom = c.state == ConnState::ReadingBody && room >= qsizetype(sizeof chunk);
+    if (intoRoom) c.in.resize(have + room); // within the capacity: nothing moves
+    const ssize_t n =
+        intoRoom ? ::recv(c.fd, c.in.data() + have, size_t(room), 0) : ::recv(c.fd, chunk, sizeof chunk, 0);
+    if (intoRoom) c.in.resize(have + std::max<qsizetype>(0, n));
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return drop(c, nullptr, {});
     if (n < 0) return;
     if (c.state == ConnState::Idle) c.enter(ConnState::ReadingHead, now); // the next head begins
-    c.in.append(chunk, qsizetype(n));
+    if (!intoRoom) c.in.append(chunk, qsizetype(n));
     if (c.state == ConnState::ReadingBody) c.windowBytes += n;
     advance(c, now);
 }

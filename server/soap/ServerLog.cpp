@@ -1,9 +1,9 @@
 // The log and its rotation.
 #include "ServerLog.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -62,12 +62,28 @@ void rotateIfDue(LogState &s)
     s.size = 0;
 }
 
+// The local time as "yyyy-MM-dd HH:mm:ss.zzz ": written by hand, as formatting a date
+// through its general form costs more than many a request.
+QByteArray timestamp()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", local.tm_year + 1900,
+                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                                int(now.tv_nsec / 1000000));
+    return QByteArray(buf, n);
+}
+
 } // namespace
 
 void logLine(const QString &line)
 {
-    const QByteArray text =
-        (QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz") + ' ' + line + '\n').toUtf8();
+    QByteArray text = timestamp();
+    text += line.toUtf8();
+    text += '\n';
     LogState &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);

@@ -26,7 +26,19 @@ void WorkQueue::push(Job &&j)
         if (mine.empty()) m_smallTurns.push_back(j.group);
         mine.push_back(std::move(j));
     }
-    m_changed.notify_all();
+    wakeOne();
+}
+
+bool WorkQueue::largeReady() const
+{
+    return !m_large.empty() && (m_parsing == 0 || m_parsing + m_large.front().parseCost <= m_parseBudget);
+}
+
+void WorkQueue::wakeOne()
+{
+    const bool small = !m_smallTurns.empty();
+    if (small && m_idleForeground > 0) m_foreground.notify_one();
+    if ((small && m_idleForeground == 0) || largeReady()) m_others.notify_one();
 }
 
 void WorkQueue::finished(const Job &j)
@@ -34,7 +46,7 @@ void WorkQueue::finished(const Job &j)
     if (j.parseCost == 0) return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_parsing -= j.parseCost;
-    m_changed.notify_all();
+    wakeOne(); // a large one may fit now
 }
 
 bool WorkQueue::pop(Job &j, Role role)
@@ -44,15 +56,10 @@ bool WorkQueue::pop(Job &j, Role role)
     auto smallForMe = [&] {
         return !m_smallTurns.empty() && (role != Role::Background || m_idleForeground == 0);
     };
-    auto largeForMe = [&] {
-        return role != Role::Foreground && !m_large.empty() &&
-               (m_parsing == 0 || m_parsing + m_large.front().parseCost <= m_parseBudget);
-    };
-    m_changed.wait(lock, [&] { return m_closed || smallForMe() || largeForMe(); });
-    if (role == Role::Foreground) {
-        --m_idleForeground;
-        m_changed.notify_all(); // the background may take small ones now
-    }
+    auto largeForMe = [&] { return role != Role::Foreground && largeReady(); };
+    std::condition_variable &mine = role == Role::Foreground ? m_foreground : m_others;
+    mine.wait(lock, [&] { return m_closed || smallForMe() || largeForMe(); });
+    if (role == Role::Foreground) --m_idleForeground; // the background may take small ones now
     if (m_closed) return false;
     if (smallForMe()) {
         const QString group = m_smallTurns.front();
@@ -69,6 +76,7 @@ bool WorkQueue::pop(Job &j, Role role)
         m_large.pop_front();
     }
     m_parsing += j.parseCost;
+    wakeOne(); // whatever is left goes to the next one
     return true;
 }
 
@@ -85,7 +93,8 @@ std::vector<quint64> WorkQueue::close()
     m_smallBy.clear();
     m_smallTurns.clear();
     m_large.clear();
-    m_changed.notify_all();
+    m_foreground.notify_all();
+    m_others.notify_all();
     return waiting;
 }
 

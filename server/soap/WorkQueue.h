@@ -77,8 +77,14 @@ private:
     std::deque<QString> m_smallTurns;             // the addresses above, in their turn
     std::deque<Job> m_large;
     bool m_closed = false;
+    // Wakes one worker that may take what waits, of each kind that waits; under the lock.
+    // Waking them all on every request would have every worker contend for each one.
+    void wakeOne();
+    bool largeReady() const;
+
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_foreground; // the foreground workers wait here
+    std::condition_variable m_others;     // the background ones, and those that take any
 };
 
 // Replies on their way back; an eventfd wakes the network thread.
