@@ -121,6 +121,7 @@ private slots:
     void requestGoesThroughEveryState();
     void deadlines_data();
     void deadlines();
+    void replyToASlowReader();
     void pipelinedRequestWaitsForTheReply();
     void errorsAnswerAndClose_data();
     void errorsAnswerAndClose();
@@ -204,6 +205,40 @@ void TestConnection::deadlines()
     bool eof = false;
     QVERIFY2(b.received(&eof).startsWith(answer), qPrintable(QTest::currentDataTag()));
     QVERIFY(eof);
+}
+
+// A large reply: written while the kernel takes it, then drained while the peer reads it; a
+// peer that stops reading loses it once a whole window passes without progress.
+void TestConnection::replyToASlowReader()
+{
+    const QByteArray large = "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n" + QByteArray(2000000, 'x');
+    Bench b;
+    b.send(post("<x/>"));
+    b.reply(b.takeJob(), large);
+    QCOMPARE(b.state(), ConnState::Writing); // the kernel's buffer is full
+    QVERIFY(b.loop->counters().budgets.replyBytes >= large.size());
+    QByteArray got;
+    while (b.state() == ConnState::Writing || b.state() == ConnState::Draining) {
+        got += b.received();
+        b.clock.advance(100); // the drained reply is noticed by the deadline scan
+        b.pump();
+    }
+    got += b.received();
+    QCOMPARE(got.size(), large.size());
+    QCOMPARE(b.state(), ConnState::Idle);
+    QCOMPARE(b.loop->counters().budgets.replyBytes, 0);
+
+    // The same reply to a peer that takes nothing more.
+    b.send(post("<x/>"));
+    b.reply(b.takeJob(), large);
+    QCOMPARE(b.state(), ConnState::Writing);
+    b.clock.advance(5000); // the first window counts what the kernel took
+    b.pump();
+    QCOMPARE(b.state(), ConnState::Writing);
+    b.clock.advance(5000); // a window with nothing taken
+    b.pump();
+    QVERIFY(!b.state());
+    QCOMPARE(b.loop->counters().budgets.replyBytes, 0);
 }
 
 void TestConnection::pipelinedRequestWaitsForTheReply()
