@@ -26,7 +26,7 @@ void WorkQueue::push(Job &&j)
         if (mine.empty()) m_smallTurns.push_back(j.group);
         mine.push_back(std::move(j));
     }
-    wakeOne();
+    wake();
 }
 
 bool WorkQueue::largeReady() const
@@ -34,11 +34,16 @@ bool WorkQueue::largeReady() const
     return !m_large.empty() && (m_parsing == 0 || m_parsing + m_large.front().parseCost <= m_parseBudget);
 }
 
-void WorkQueue::wakeOne()
+void WorkQueue::wake()
 {
     const bool small = !m_smallTurns.empty();
-    if (small && m_idleForeground > 0) m_foreground.notify_one();
-    if ((small && m_idleForeground == 0) || largeReady()) m_others.notify_one();
+    // The two foreground workers race for a small one: on a busy machine, whichever gets a
+    // processor first answers sooner than one chosen in advance.
+    if (small && m_idleForeground > 0) m_foreground.notify_all();
+    if (largeReady())
+        m_others.notify_all(); // rare, and each costs far more than the wake-ups
+    else if (small && m_idleForeground == 0)
+        m_others.notify_one();
 }
 
 void WorkQueue::finished(const Job &j)
@@ -46,7 +51,7 @@ void WorkQueue::finished(const Job &j)
     if (j.parseCost == 0) return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_parsing -= j.parseCost;
-    wakeOne(); // a large one may fit now
+    wake(); // a large one may fit now
 }
 
 bool WorkQueue::pop(Job &j, Role role)
@@ -76,7 +81,7 @@ bool WorkQueue::pop(Job &j, Role role)
         m_large.pop_front();
     }
     m_parsing += j.parseCost;
-    wakeOne(); // whatever is left goes to the next one
+    wake(); // whatever is left goes to the next one
     return true;
 }
 

@@ -77,9 +77,9 @@ private:
     std::deque<QString> m_smallTurns;             // the addresses above, in their turn
     std::deque<Job> m_large;
     bool m_closed = false;
-    // Wakes one worker that may take what waits, of each kind that waits; under the lock.
-    // Waking them all on every request would have every worker contend for each one.
-    void wakeOne();
+    // Wakes the workers that may take what waits, and no others; under the lock. Waking them
+    // all on every request would have every worker contend for each one.
+    void wake();
     bool largeReady() const;
 
     std::mutex m_mutex;
