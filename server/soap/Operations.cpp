@@ -297,13 +297,15 @@ int IOrvelaDataService::CpBD(int Tp, std::string &r)
 
 namespace OrvelaFile {
 
+// The engine's copy of an attachment lives until the reply is written: the operation reads it in
+// place, without a copy of its own.
 int IOrvelaService::UploadFile(const std::string &afilename, const std::string &NIF, const std::string &Tipo,
                                const fs__Attachment &afile, bool &r)
 {
     return guarded(soap, "UploadFile", [&](OrvelaService &s) {
         const soap_multipart *part = findAttachment(soap, afile.href);
-        r = part &&
-            s.UploadFile(in(afilename), in(NIF), in(Tipo), QByteArray(part->ptr, qsizetype(part->size)));
+        r = part && s.UploadFile(in(afilename), in(NIF), in(Tipo),
+                                 QByteArray::fromRawData(part->ptr, qsizetype(part->size)));
     });
 }
 
@@ -313,7 +315,7 @@ int IOrvelaService::UploadFileCopia(const std::string &afilename, const std::str
     return guarded(soap, "UploadFileCopia", [&](OrvelaService &s) {
         const soap_multipart *part = findAttachment(soap, afile.href);
         r = part && s.UploadFileCopia(in(afilename), in(NIF), in(Tipo), Copia,
-                                      QByteArray(part->ptr, qsizetype(part->size)));
+                                      QByteArray::fromRawData(part->ptr, qsizetype(part->size)));
     });
 }
 

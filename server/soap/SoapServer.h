@@ -1,10 +1,8 @@
-// Both interfaces on one port. One network thread accepts connections, reads requests and
-// sends replies with epoll: a peer that sends or reads slowly or not at all holds only a slot
-// in its table, never a worker, and loses it when it falls below a minimum rate. Only whole
-// requests reach the bounded pool of workers; each worker owns its SOAP context and its own
-// service (and database connection), dispatches by the request's path, writes the reply into
-// memory and is free again. Connections are kept between requests (HTTP/1.1) until an idle
-// limit.
+// Both interfaces on one port. One network thread (EventLoop) accepts connections, reads
+// requests and sends replies; only whole requests reach the bounded pool of workers
+// (SoapWorker) through the work queue; each worker owns its SOAP context and its own service
+// (and database connection), dispatches by the request's path, writes the reply into memory
+// and is free again. Connections are kept between requests (HTTP/1.1) until an idle limit.
 #pragma once
 
 #include "OrvelaService.h"
@@ -37,14 +35,13 @@ class SoapServer
 {
 public:
     explicit SoapServer(const ServerOptions &options) : m_options(options) {}
-    // Serves until requestStop(); returns the process exit code. Stopping takes at most
+    // Serves until requestStop(); returns the process exit code. On a stop, requests no worker
+    // has begun are refused and those in progress are finished and answered, for up to about
     // two seconds, whatever the peers do.
     int run();
     // Safe to call from a signal handler.
     static void requestStop();
-    // The log (standard error) is renamed to PATH.1 once it grows past `maxBytes`, replacing
-    // the previous one, and goes on in a fresh PATH. Without a path, standard error is
-    // rotated when it is a regular file.
+    // See ServerLog.h.
     static void setLogRotation(const QString &path, qint64 maxBytes);
     // Removes the temporary files that an interrupted write leaves in the data folder.
     static int removeStrayPartFiles(const QString &dataDir);

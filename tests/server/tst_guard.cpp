@@ -150,6 +150,12 @@ void TstGuard::dechunkedRequest()
     QCOMPARE(parseHead(plain.first(headLength(plain)), parsed), QString());
     QCOMPARE(parsed.contentLength, 5);
     QVERIFY(dechunked(head + "3\r\nab", head.size()).isEmpty());
+    // Size lines are read one way only: what the scan of the body refuses is not decoded either.
+    for (const QByteArray size : {"0x3", "+3", "-3", "000000003"}) {
+        const QByteArray body = size + "\r\nabc\r\n0\r\n\r\n";
+        QCOMPARE(chunkedBodyLength(body, 1024), -1);
+        QVERIFY2(dechunked(head + body, head.size()).isEmpty(), size.constData());
+    }
 }
 
 void TstGuard::mimeEnvelope_data()
