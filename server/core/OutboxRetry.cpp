@@ -67,8 +67,7 @@ OutboxRetry::OutboxRetry(const ServiceSettings &settings, const Delays &delays, 
 
 OutboxRetry::~OutboxRetry()
 {
-    // A send under way ends within the SMTP time-out.
-    stop(SmtpSender::kTransferSeconds * 1000 * 2);
+    stop();
 }
 
 SmtpAccount OutboxRetry::account(QString &from)
@@ -99,6 +98,7 @@ qint64 OutboxRetry::runDue(qint64 nowMs)
     bool accountRead = false;
     qint64 next = -1;
     for (const QString &name : names) {
+        if (m_abandon) break; // stopping: the rest waits for the next start
         auto [it, fresh] = m_pending.try_emplace(name, Pending{nowMs + m_delays.firstMs, m_delays.firstMs});
         Pending &p = it->second;
         if (!fresh && p.dueMs <= nowMs) {
@@ -120,7 +120,7 @@ qint64 OutboxRetry::runDue(qint64 nowMs)
                 f.close();
                 const ComposedMail mail{header(text, "From"), header(text, "To"), name.chopped(4), text};
                 ++m_attempts;
-                const SmtpResult r = SmtpSender(smtp).send(mail);
+                const SmtpResult r = SmtpSender(smtp).send(mail, &m_abandon);
                 if (r.sent) {
                     QFile::remove(dir.filePath(name));
                     m_log(QString("caixa de saída: %1 enviado por %2").arg(name, r.detail));
@@ -156,23 +156,19 @@ void OutboxRetry::start()
             std::unique_lock<std::mutex> lock(m_mutex);
             if (m_wake.wait_for(lock, std::chrono::milliseconds(wait), [this] { return m_stopping; })) break;
         }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_finished = true;
-        m_wake.notify_all();
     });
 }
 
-bool OutboxRetry::stop(int waitMs)
+void OutboxRetry::stop()
 {
-    if (!m_thread.joinable()) return true;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_stopping = true;
-    m_wake.notify_all();
-    if (!m_wake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_finished; }))
-        return false;
-    lock.unlock();
+    if (!m_thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_abandon = true;
+        m_wake.notify_all();
+    }
     m_thread.join();
-    return true;
 }
 
 } // namespace orvela::server

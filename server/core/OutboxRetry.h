@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -47,9 +48,9 @@ public:
 
     // The same on a thread of its own, until stop().
     void start();
-    // Asks the thread to end and waits up to `waitMs` for it (a message being sent may hold it
-    // for the SMTP time-out); false when it is still busy.
-    bool stop(int waitMs);
+    // Ends the thread: a message being handed to the SMTP server is given up (it stays in the
+    // outbox for the next start), so this returns within about a second.
+    void stop();
 
     // For tests: how many sends were tried so far.
     int attempts() const { return m_attempts; }
@@ -67,13 +68,13 @@ private:
     Log m_log;
     Database m_db;
     std::map<QString, Pending> m_pending;
-    int m_attempts = 0;
+    std::atomic<int> m_attempts{0};
 
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
-    bool m_finished = false;
+    std::atomic<bool> m_abandon{false}; // a stop gives up a conversation in progress
 };
 
 } // namespace orvela::server

@@ -74,7 +74,17 @@ QString SmtpSender::where() const
     return QString("SMTP %1 porta %2").arg(host).arg(m_account.port);
 }
 
-SmtpResult SmtpSender::send(const ComposedMail &mail) const
+namespace {
+
+// libcurl asks this often while it talks and waits; non-zero ends the transfer.
+int abandonCheck(void *flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0;
+}
+
+} // namespace
+
+SmtpResult SmtpSender::send(const ComposedMail &mail, const std::atomic<bool> *abandon) const
 {
     const QString target = url(m_account);
     if (target.isEmpty()) return {false, where() + ": servidor inválido"};
@@ -114,6 +124,11 @@ SmtpResult SmtpSender::send(const ComposedMail &mail) const
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(kTransferSeconds));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L); // workers are threads
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    if (abandon) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, abandonCheck);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(abandon));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode code = curl_easy_perform(c);
     if (code == CURLE_OK) return {true, where()};

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace orvela::server {
 
 struct SmtpAccount
@@ -41,8 +43,9 @@ public:
     // calls it too, for programs that did not).
     static void initialise();
 
-    // MAIL FROM the message's sender, RCPT TO its recipient, DATA its text.
-    SmtpResult send(const ComposedMail &mail) const;
+    // MAIL FROM the message's sender, RCPT TO its recipient, DATA its text. When `abandon` is
+    // given and becomes true, the conversation is given up (the mail counts as not sent).
+    SmtpResult send(const ComposedMail &mail, const std::atomic<bool> *abandon = nullptr) const;
 
     // smtp://HOST:PORT (an IPv6 address in brackets), or empty when the host is not a plain
     // host name or address or the port is out of range: nothing else can enter the URL.

@@ -12,6 +12,7 @@
 #include "OrvelaService.h"
 #include "OutboxRetry.h"
 #include "Passwords.h"
+#include "ServerLog.h"
 #include "SmtpSender.h"
 #include "SoapServer.h"
 #include "Versao.h"
@@ -213,19 +214,17 @@ int main(int argc, char **argv)
     }
     std::unique_ptr<OutboxRetry> outbox;
     try {
-        outbox = std::make_unique<OutboxRetry>(options.service, outboxDelays, [](const QString &line) {
-            // As the service's own log lines are written.
-            std::fprintf(stderr, "%s orvela-service: %s\n",
-                         qPrintable(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz")),
-                         line.toUtf8().constData());
-        });
+        // Into the service's own log, rotated with it.
+        outbox = std::make_unique<OutboxRetry>(
+            options.service, outboxDelays, [](const QString &line) { logLine("orvela-service: " + line); });
         outbox->start();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "orvela-service: %s\n", e.what());
         return 1;
     }
     const int status = SoapServer(options).run();
-    // A message being handed to a slow SMTP server does not hold the stop.
-    if (!outbox->stop(1000)) std::_Exit(status);
+    // A message being handed to a slow SMTP server is given up (it stays in the outbox) rather
+    // than holding the stop.
+    outbox->stop();
     return status;
 }

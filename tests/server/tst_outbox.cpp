@@ -3,13 +3,17 @@
 #include "DataFolder.h"
 #include "Endpoints.h"
 #include "IOrvelaData1.h"
+#include "Loopback.h"
 #include "OutboxRetry.h"
 #include "Passwords.h"
 #include "SessionCookie.h"
+#include "SmtpSender.h"
 #include "SmtpTestServer.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace data_folder;
 using namespace orvela::server;
@@ -42,6 +46,7 @@ private slots:
     void initTestCase() { QVERIFY(initCrypto()); }
     void retriedWithGrowingDelay();
     void serviceSendsWhenSmtpComesBack();
+    void stopGivesUpASilentServer();
 };
 
 void TstOutbox::retriedWithGrowingDelay()
@@ -138,3 +143,29 @@ void TstOutbox::serviceSendsWhenSmtpComesBack()
 
 QTEST_GUILESS_MAIN(TstOutbox)
 #include "tst_outbox.moc"
+
+// A server that takes the connection and never greets holds a send for the SMTP time-out
+// (30 s); a stop gives the conversation up at once, and the message stays for the next start.
+void TstOutbox::stopGivesUpASilentServer()
+{
+    const loopback::Listener silent = loopback::listen(4);
+    QVERIFY(silent.fd >= 0);
+    QTemporaryDir dir;
+    configureSmtp(dir.path(), silent.port);
+    const QString name = Outbox(dir.path() + "/outbox")
+                             .write({"noreply@vestral.example", "geral@exemplo.pt", "Assunto", "Texto"});
+    QVERIFY(!name.isEmpty());
+    ServiceSettings settings;
+    settings.dataDir = dir.path();
+    settings.smtpAllowPlain = true;
+    OutboxRetry retry(settings, {50, 1000}, [](const QString &) {});
+    retry.start();
+    QTRY_COMPARE_WITH_TIMEOUT(retry.attempts(), 1, 10000);
+    QElapsedTimer stopping;
+    stopping.start();
+    retry.stop();
+    QVERIFY2(stopping.elapsed() < SmtpSender::kConnectSeconds * 1000,
+             qPrintable(QString::number(stopping.elapsed())));
+    QCOMPARE(outbox(dir.path()), QStringList{name});
+    ::close(silent.fd);
+}
