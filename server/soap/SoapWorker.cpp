@@ -287,7 +287,7 @@ void SoapWorker::run()
         const bool keepAlive = job.keepAlive && !served.close;
         Done done{job.id,
                   frameReply(std::move(x.reply), keepAlive, m_options.keepAliveSeconds, served.status),
-                  !keepAlive};
+                  !keepAlive, x.operation.toUtf8()};
         if (sessionEnd)
             logLine(QString("%1 sessão.terminar %2").arg(job.address, served.outcome));
         else

@@ -35,6 +35,7 @@ struct Done
     quint64 id = 0;
     QByteArray reply;
     bool close = false;
+    QByteArray operation; // for the metrics: the operation's name, empty for none
 };
 
 // Whole requests waiting for a worker. Two workers (the foreground) take only small requests;

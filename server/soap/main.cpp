@@ -4,7 +4,7 @@
 //                  [--smtp-ca FILE]
 //                  [--session-hours H] [--max-connections N] [--max-per-address N]
 //                  [--keep-alive-seconds S] [--trusted-proxy ADDR/BITS]... [--log FILE] [--log-max-mb M]
-//                  [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]
+//                  [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS] [--min-free-mb M]
 //   (HOST may be an IPv6 address, in brackets: [::1]:8080)
 //   orvela-service --data DIR user add NAME --type 2|3      (password read from standard input)
 #include "OrvelaService.h"
@@ -47,7 +47,8 @@ int usage()
         "                 [--session-hours H] [--max-connections N] [--max-per-address N]\n"
         "                 [--keep-alive-seconds S] [--trusted-proxy REDE/BITS]... [--log FICHEIRO]"
         " [--log-max-mb M]\n"
-        "                 [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]\n"
+        "                 [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]"
+        " [--min-free-mb M]\n"
         "  orvela-service --data PASTA user add NOME --type 2|3   (senha lida da entrada padrão)\n",
         stderr);
     return 64;
@@ -163,6 +164,10 @@ int main(int argc, char **argv)
             bool ok = false;
             options.maxParseMs = value().toInt(&ok);
             if (!ok || options.maxParseMs < 1 || options.maxParseMs > 600000) return usage();
+        } else if (a == "--min-free-mb") {
+            bool ok = false;
+            options.minFreeMb = value().toLongLong(&ok);
+            if (!ok || options.minFreeMb < 0 || options.minFreeMb > qint64(1) << 40) return usage();
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
