@@ -366,7 +366,9 @@ void EventLoop::finished(Done &d, qint64 now)
     Request &r = c.req;
     m_budgets.release(r);
     const int status = d.reply.size() > 12 ? d.reply.mid(9, 3).toInt() : 0;
-    m_metrics.request(d.operation, status, now - c.sinceMs); // queued since the request was whole
+    // Queued since the request was whole.
+    m_metrics.request(d.operation, d.outcome.isEmpty() ? Metrics::outcomeOf(status) : d.outcome,
+                      now - c.sinceMs);
     r.out = std::move(d.reply);
     r.closeAfter = d.close;
     if (!m_budgets.takeReply(r, r.out.size())) {

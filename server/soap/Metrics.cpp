@@ -14,13 +14,6 @@ QByteArray operationLabel(QByteArrayView op)
     return op.toByteArray();
 }
 
-QByteArray outcomeLabel(int status)
-{
-    if (status >= 200 && status < 300) return "ok";
-    if (status >= 400 && status < 500) return "refused";
-    return "error"; // faults come as 500
-}
-
 QByteArray number(double v)
 {
     return QByteArray::number(v, 'g', 12);
@@ -39,9 +32,20 @@ void gauge(QByteArray &out, const char *name, const char *help, qint64 value)
 
 } // namespace
 
-void Metrics::request(QByteArrayView operation, int status, qint64 ms)
+QByteArray Metrics::outcomeOf(int status, const QString &logged)
 {
-    ++m_requests[{operationLabel(operation), outcomeLabel(status)}];
+    if (logged.startsWith(QLatin1String("erro"))) return "error";
+    if (logged.startsWith(QLatin1String("falha:")) || logged.startsWith(QLatin1String("recusado")) ||
+        logged.startsWith(QString::fromUtf8("não suportada")))
+        return "refused";
+    if (status >= 200 && status < 300) return "ok";
+    if (status >= 400 && status < 500) return "refused";
+    return "error";
+}
+
+void Metrics::request(QByteArrayView operation, const QByteArray &outcome, qint64 ms)
+{
+    ++m_requests[{operationLabel(operation), outcome}];
     const double s = double(ms) / 1000.0;
     for (size_t i = 0; i < kBuckets.size(); ++i)
         if (s <= kBuckets[i]) ++m_bucketCounts[i];

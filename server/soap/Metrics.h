@@ -19,9 +19,13 @@ public:
         "request_memory", "reply_memory", "slow_peer",      "other"};
     static constexpr std::array<double, 8> kBuckets = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 1, 5};
 
-    // A reply went out for a request: `operation` as the worker named it (empty: none),
-    // `status` the reply's HTTP status, `ms` from the whole request to its reply.
-    void request(QByteArrayView operation, int status, qint64 ms);
+    // A reply went out for a request: `operation` as the worker named it (empty: none), its
+    // `outcome` (see outcomeOf), `ms` from the whole request to its reply.
+    void request(QByteArrayView operation, const QByteArray &outcome, qint64 ms);
+    // "ok"; "refused" when the service turned the request down (a fault it words for the user,
+    // a wrong password, a request it does not take); "error" when it failed (the database, an
+    // internal error, any other 5xx). `logged` is the outcome as the log words it, if any.
+    static QByteArray outcomeOf(int status, const QString &logged = {});
     // A refusal, as the log words it ("<address> - <why>"): counted by its reason only.
     void refused(const QString &text);
     static int reasonOf(const QString &text);

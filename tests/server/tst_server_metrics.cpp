@@ -93,8 +93,8 @@ void TestServerMetrics::whoMayAsk_data()
         << QByteArray("/metricas") << false;
     QTest::newRow("POST") << QByteArray("127.0.0.1") << QByteArray() << QByteArray("POST")
                           << QByteArray("/saude") << false;
-    QTest::newRow("HEAD") << QByteArray("127.0.0.1") << QByteArray() << QByteArray("HEAD")
-                          << QByteArray("/metricas") << false;
+    QTest::newRow("PUT") << QByteArray("127.0.0.1") << QByteArray() << QByteArray("PUT")
+                         << QByteArray("/metricas") << false;
 }
 
 void TestServerMetrics::whoMayAsk()
@@ -126,12 +126,12 @@ void TestServerMetrics::whoMayAsk()
 void TestServerMetrics::countersMove()
 {
     const QByteArray before = metrics();
-    const QByteArray calls = "orvela_requests_total{operation=\"LeEntidadeSeq\",outcome=\"ok\"}";
+    // Without a session the service refuses it with a fault: turned down, not failed.
+    const QByteArray calls = "orvela_requests_total{operation=\"LeEntidadeSeq\",outcome=\"refused\"}";
     const QByteArray tooLong = "orvela_refusals_total{reason=\"head_too_large\"}";
     const double callsBefore = std::max(0.0, sample(before, calls));
 
-    QCOMPARE(call(port(), "127.0.0.5", "LeEntidadeSeq", param("NIF", "")).status,
-             QByteArray("HTTP/1.1 200 OK"));
+    QVERIFY(call(port(), "127.0.0.5", "LeEntidadeSeq", param("NIF", "")).fault());
     // A head past the bound is refused by the network thread and counted by its reason.
     const Peer::Reply refused =
         exchange(port(), "127.0.0.6", "GET /" + QByteArray(20000, 'a') + " HTTP/1.1\r\n");
@@ -212,15 +212,10 @@ void TestServerMetrics::prometheusScrapes()
         reply->deleteLater();
         return targets.contains("\"health\":\"up\"");
     };
-    bool scraped = false;
-    QElapsedTimer t;
-    t.start();
-    while (!(scraped = up()) && server.state() == QProcess::Running && t.elapsed() < 90000)
-        QTest::qWait(200); // the next look at the server's own answer, not a wait for a result
-    const QByteArray output = server.readAll();
+    // The server scrapes once a second: its targets say when the service's first scrape came up.
+    QTRY_VERIFY2_WITH_TIMEOUT(up(), (targets + '\n' + server.readAll().right(2000)).constData(), 90000);
     server.terminate();
     if (!server.waitForFinished(20000)) server.kill();
-    QVERIFY2(scraped, (targets + '\n' + output.right(2000)).constData());
     QVERIFY(targets.contains("/orvela/Orvela.dll/metricas"));
 }
 
