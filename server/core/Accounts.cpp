@@ -64,6 +64,7 @@ QString OrvelaService::login(const QString &Utilizador, const QString &password)
     if (const qint64 wait =
             throttle.begin(address, Utilizador, cookieSessionOf(Utilizador), LoginThrottle::nowMs())) {
         m_outcome = "recusado: em espera";
+        m_settings.limits->throttled.fetch_add(1, std::memory_order_relaxed);
         throw ServiceFault(waitText(wait));
     }
     auto failed = [&] {

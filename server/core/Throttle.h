@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -101,6 +102,7 @@ struct SharedLimits
     LoginThrottle logins;
     HourlyLimit registrations;
     HourlyLimit recoveries;
+    std::atomic<quint64> throttled{0}; // log-in attempts held back, for the monitoring
 };
 
 } // namespace orvela::server

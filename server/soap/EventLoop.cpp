@@ -68,6 +68,8 @@ EventLoop::Counters EventLoop::counters() const
 {
     Counters c = m_counters;
     c.budgets = m_budgets.figures();
+    for (const auto &[id, conn] : m_conns)
+        c.kept += conn.state == ConnState::Idle;
     return c;
 }
 
@@ -89,6 +91,7 @@ bool EventLoop::trusted(const QString &address) const
 void EventLoop::refusal(const QString &text)
 {
     ++m_refusals[text];
+    m_metrics.refused(text);
     ++m_counters.refused;
 }
 
@@ -348,7 +351,7 @@ void EventLoop::handOver(Connection &c, qint64 now)
         QByteArray reply = m_localAnswer(job);
         if (!reply.isEmpty()) {
             Done done{c.id, frameReply(std::move(reply), job.keepAlive, m_options.keepAliveSeconds),
-                      !job.keepAlive};
+                      !job.keepAlive, "admin"};
             return finished(done, now);
         }
     }
@@ -362,6 +365,10 @@ void EventLoop::finished(Done &d, qint64 now)
     Connection &c = it->second;
     Request &r = c.req;
     m_budgets.release(r);
+    const int status = d.reply.size() > 12 ? d.reply.mid(9, 3).toInt() : 0;
+    // Queued since the request was whole.
+    m_metrics.request(d.operation, d.outcome.isEmpty() ? Metrics::outcomeOf(status) : d.outcome,
+                      now - c.sinceMs);
     r.out = std::move(d.reply);
     r.closeAfter = d.close;
     if (!m_budgets.takeReply(r, r.out.size())) {

@@ -7,6 +7,7 @@
 #include "Budgets.h"
 #include "Clock.h"
 #include "Connection.h"
+#include "Metrics.h"
 #include "WorkQueue.h"
 
 #include <QString>
@@ -59,9 +60,11 @@ public:
         quint64 accepted = 0;
         quint64 requests = 0; // handed to the workers, or answered here
         quint64 refused = 0;  // connections and requests turned away, and deadlines missed
+        int kept = 0;         // kept connections, idle between requests
         Budgets::Figures budgets;
     };
     Counters counters() const;
+    const Metrics &metrics() const { return m_metrics; }
 
 private:
     struct Refusal
@@ -116,6 +119,7 @@ private:
     qint64 m_lastRefusalLog = 0;
     qint64 m_lastScan = std::numeric_limits<qint64>::min() / 2;
     Counters m_counters;
+    Metrics m_metrics;
     std::vector<quint64> m_expired;
     std::vector<quint64> m_drained;
     std::vector<epoll_event> m_events;

@@ -1,5 +1,6 @@
 // Both interfaces on one port: the parts put together, and their stop.
 #include "SoapServer.h"
+#include "AdminAnswers.h"
 #include "Clock.h"
 #include "DataFolder.h"
 #include "EventLoop.h"
@@ -77,6 +78,8 @@ int SoapServer::run()
     {
         EventLoop network(m_options, jobs, results, clock, g_stop);
         network.listen(listener);
+        AdminAnswers admin(m_options, network);
+        network.setLocalAnswer([&admin](const Job &j) { return admin.answer(j); });
         network.run();
         logLine("orvela-service: a terminar");
         network.shutDown();

@@ -25,7 +25,8 @@ struct ServerOptions
     // and per address.
     qint64 requestMemory = 256ll * 1024 * 1024;
     qint64 requestMemoryPerAddress = 64ll * 1024 * 1024;
-    int maxParseMs = 3000; // reading one request's XML may take no longer
+    int maxParseMs = 3000;  // reading one request's XML may take no longer
+    qint64 minFreeMb = 100; // the health answer fails with less free space in the data folder
     // Front servers whose X-Forwarded-For and X-Forwarded-Proto are believed.
     std::vector<AddressRange> trustedProxies;
     ServiceSettings service;

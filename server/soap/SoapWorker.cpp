@@ -1,6 +1,7 @@
 // The gSOAP worker: a request from memory through the guard and the engine to a reply in memory.
 #include "SoapWorker.h"
 #include "Clock.h"
+#include "Metrics.h"
 #include "NetworkLimits.h"
 #include "Operations.h"
 #include "ServerLog.h"
@@ -287,7 +288,8 @@ void SoapWorker::run()
         const bool keepAlive = job.keepAlive && !served.close;
         Done done{job.id,
                   frameReply(std::move(x.reply), keepAlive, m_options.keepAliveSeconds, served.status),
-                  !keepAlive};
+                  !keepAlive, x.operation.toUtf8()};
+        done.outcome = Metrics::outcomeOf(done.reply.mid(9, 3).toInt(), served.outcome);
         if (sessionEnd)
             logLine(QString("%1 sessão.terminar %2").arg(job.address, served.outcome));
         else

@@ -35,6 +35,9 @@ struct Done
     quint64 id = 0;
     QByteArray reply;
     bool close = false;
+    // For the metrics: the operation's name (empty for none) and its outcome (see Metrics).
+    QByteArray operation;
+    QByteArray outcome;
 };
 
 // Whole requests waiting for a worker. Two workers (the foreground) take only small requests;

@@ -4,7 +4,7 @@
 //                  [--smtp-ca FILE] [--outbox-retry-seconds S]
 //                  [--session-hours H] [--max-connections N] [--max-per-address N]
 //                  [--keep-alive-seconds S] [--trusted-proxy ADDR/BITS]... [--log FILE] [--log-max-mb M]
-//                  [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]
+//                  [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS] [--min-free-mb M]
 //   (HOST may be an IPv6 address, in brackets: [::1]:8080)
 //   orvela-service --data DIR COMMAND...   (accounts, backup, restore, check, outbox: see --help)
 //   orvela-service --version
@@ -52,7 +52,8 @@ int usage()
         "                 [--session-hours H] [--max-connections N] [--max-per-address N]\n"
         "                 [--keep-alive-seconds S] [--trusted-proxy REDE/BITS]... [--log FICHEIRO]"
         " [--log-max-mb M]\n"
-        "                 [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]\n",
+        "                 [--memory-mb M] [--memory-per-address-mb M] [--max-parse-ms MS]"
+        " [--min-free-mb M]\n",
         stderr);
     std::fputs(admin::commandsUsage(), stderr);
     return 64;
@@ -156,6 +157,10 @@ int main(int argc, char **argv)
         } else if (a == "--version") {
             std::printf("orvela-service %s\n", kVersaoOrvela);
             return 0;
+        } else if (a == "--min-free-mb") {
+            bool ok = false;
+            options.minFreeMb = value().toLongLong(&ok);
+            if (!ok || options.minFreeMb < 0 || options.minFreeMb > qint64(1) << 40) return usage();
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
