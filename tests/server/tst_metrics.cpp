@@ -2,7 +2,7 @@
 // counters move, the health's free-space floor, the exposition format as promtool reads it,
 // and one scrape by a real Prometheus server.
 #include "ServiceFixture.h"
-#include "WirePeer.h"
+#include "WireClient.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -39,7 +39,7 @@ QString tool(const char *name)
 
 } // namespace
 
-class TestServerMetrics : public QObject
+class TstMetrics : public QObject
 {
     Q_OBJECT
 
@@ -58,7 +58,7 @@ private:
     ServiceFixture m_service;
 };
 
-void TestServerMetrics::initTestCase()
+void TstMetrics::initTestCase()
 {
     // 127.0.0.2 stands for a front server, so that its clients may be anyone; 10.9/16 are the
     // administrators' own.
@@ -66,7 +66,7 @@ void TestServerMetrics::initTestCase()
              qPrintable(m_service.log()));
 }
 
-void TestServerMetrics::whoMayAsk_data()
+void TstMetrics::whoMayAsk_data()
 {
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("forwarded");
@@ -97,7 +97,7 @@ void TestServerMetrics::whoMayAsk_data()
                          << QByteArray("/metricas") << false;
 }
 
-void TestServerMetrics::whoMayAsk()
+void TstMetrics::whoMayAsk()
 {
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, forwarded);
@@ -123,7 +123,7 @@ void TestServerMetrics::whoMayAsk()
     QVERIFY(!r.body.contains("orvela_"));
 }
 
-void TestServerMetrics::countersMove()
+void TstMetrics::countersMove()
 {
     const QByteArray before = metrics();
     // Without a session the service refuses it with a fault: turned down, not failed.
@@ -149,7 +149,7 @@ void TestServerMetrics::countersMove()
     QVERIFY(!after.contains("127.0.0."));
 }
 
-void TestServerMetrics::healthNeedsFreeSpace()
+void TstMetrics::healthNeedsFreeSpace()
 {
     ServiceFixture demanding;
     QVERIFY2(demanding.start({"--min-free-mb", "1000000000"}), qPrintable(demanding.log())); // a petabyte
@@ -159,7 +159,7 @@ void TestServerMetrics::healthNeedsFreeSpace()
     QCOMPARE(exchange(port(), "127.0.0.1", get("/saude")).body, QByteArray("ok\n"));
 }
 
-void TestServerMetrics::promtoolReadsTheFormat()
+void TstMetrics::promtoolReadsTheFormat()
 {
     const QString promtool = tool("promtool");
     if (promtool.isEmpty()) QSKIP("promtool is not installed (Debian package prometheus)");
@@ -175,7 +175,7 @@ void TestServerMetrics::promtoolReadsTheFormat()
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, said.constData());
 }
 
-void TestServerMetrics::prometheusScrapes()
+void TstMetrics::prometheusScrapes()
 {
     const QString prometheus = tool("prometheus");
     if (prometheus.isEmpty()) QSKIP("prometheus is not installed (Debian package prometheus)");
@@ -219,5 +219,5 @@ void TestServerMetrics::prometheusScrapes()
     QVERIFY(targets.contains("/orvela/Orvela.dll/metricas"));
 }
 
-QTEST_MAIN(TestServerMetrics)
-#include "tst_server_metrics.moc"
+QTEST_MAIN(TstMetrics)
+#include "tst_metrics.moc"
