@@ -10,6 +10,7 @@
 #include "OrvelaService.h"
 #include "Passwords.h"
 #include "ServiceFixture.h"
+#include "WireClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,37 +43,13 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// One SOAP 1.2 call on a fresh connection; the whole reply.
-std::string call(int port, const std::string &op, const std::string &params)
-{
-    const std::string body =
-        "<?xml version=\"1.0\"?><e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\">"
-        "<e:Body><od:" +
-        op + " xmlns:od=\"urn:UOrvelaData-IOrvelaData\">" + params + "</od:" + op + "></e:Body></e:Envelope>";
-    const std::string request = "POST /orvela/Orvela.dll/soap/IOrvelaData HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                "Content-Type: application/soap+xml; charset=utf-8\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-    remote.sin_port = htons(quint16(port));
-    std::string reply;
-    if (connect(s, reinterpret_cast<sockaddr *>(&remote), sizeof remote) == 0 &&
-        send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
-        char buf[8192];
-        for (ssize_t n; (n = recv(s, buf, sizeof buf, 0)) > 0;)
-            reply.append(buf, size_t(n));
-    }
-    close(s);
-    return reply;
-}
-
 double callMs(int port)
 {
     QElapsedTimer t;
     t.start();
-    if (call(port, "VerificaUser", "<Utilizador>508000001</Utilizador>").find("200 OK") == std::string::npos)
+    if (!wire::exchange(port, "127.0.0.1",
+                        wire::post(wire::envelope12("VerificaUser", "<Utilizador>508000001</Utilizador>")))
+             .status.contains(" 200 "))
         std::fprintf(stderr, "a call failed\n");
     return double(t.nsecsElapsed()) / 1e6;
 }

@@ -8,6 +8,7 @@
 // tests/server/fixtures/ was made by the release named in its folder's name (build that release,
 // run this program from it, and copy DEST there).
 #include "ClientStatements.h"
+#include "DataFolder.h"
 #include "Endpoints.h"
 #include "IOrvelaData1.h"
 #include "Passwords.h"
@@ -40,18 +41,6 @@ QByteArray documentBytes(const QString &tag)
     for (int i = 0; i < 256; ++i)
         b.append(char(i));
     return b;
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + '/' + QDir(from).relativeFilePath(path);
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(path, target)) return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -159,7 +148,7 @@ int main(int argc, char **argv)
     logIn("balcao", "senha-balcao");
 
     if (service.stop() != 0) fail("the service did not stop cleanly", service);
-    if (!copyTree(service.dataDir(), dest)) fail("copy to " + dest, service);
+    if (!data_folder::copyTree(service.dataDir(), dest)) fail("copy to " + dest, service);
     std::printf("%s\n", qPrintable(dest));
     return 0;
 }
