@@ -77,7 +77,7 @@ void TstSessionFaults::waitAfterRepeatedFailures()
         "Demasiadas tentativas falhadas a partir deste endereço. Tente de novo dentro de 37 s.");
     ServicoScriptado servico;
     servico.servidor.reply(
-        ScriptedServer::http(500, "application/soap+xml; charset=utf-8", ScriptedServer::soap12Fault(espera)));
+        ScriptedServer::http(500, "application/soap+xml; charset=utf-8", ScriptedServer::soap12Fault(espera.toUtf8())));
     servico.servidor.reply(respostaDados("login", QString()));
     auto w = janela();
     QStringList erros;
