@@ -41,8 +41,10 @@ void formState(QByteArrayView json)
     const RecordValues read = readFormState(doc.object(), members(), current);
 
     const QByteArray written = writeFormState(members(), read);
+    // ASCII without control characters below the space; DEL stays as it is, as the writer's
+    // format has always kept it (see the JSON writer's suite).
     for (char c : written)
-        fuzz::require(uchar(c) >= 0x20 && uchar(c) < 0x7F, "the written text is printable ASCII");
+        fuzz::require(uchar(c) >= 0x20 && uchar(c) <= 0x7F, "the written text is ASCII without controls");
     QJsonParseError error;
     const QJsonDocument again = QJsonDocument::fromJson(written, &error);
     fuzz::require(error.error == QJsonParseError::NoError && again.isObject(), "the written text is JSON");
