@@ -1,6 +1,7 @@
 #include "SoapTransport.h"
 
 #include "Endpoints.h"
+#include "MimeStreams.h"
 #include "MotivoCertificado.h"
 #include "ServiceError.h"
 #include "SessionCookie.h"
@@ -167,6 +168,7 @@ void ServiceConnection::newContext()
 {
     m_soap = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_DEFAULT | SOAP_IO_KEEPALIVE);
     m_soap->user = this;
+    OrvelaMime::streamParts(m_soap);
     m_open = m_soap->fopen;
     m_close = m_soap->fclose;
     m_send = m_soap->fsend;
@@ -199,6 +201,7 @@ void ServiceConnection::release()
     soap_clr_mime(m_soap);
     soap_destroy(m_soap);
     soap_end(m_soap);
+    OrvelaMime::endMessage(m_soap);
 }
 
 void ServiceConnection::closeSocket()

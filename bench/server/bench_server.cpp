@@ -4,6 +4,8 @@
 //  - one whole type E submission (20 activity codes, 20 shareholders, six documents of 1 MiB)
 //    end to end.
 // Prints the median of several runs.
+//
+//     bench_server [runs] [letabela|submissao]   the second argument runs one part alone (profiles)
 #include "ClientStatements.h"
 #include "Endpoints.h"
 #include "IOrvela1.h"
@@ -110,6 +112,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? atoi(argv[1]) : 5;
+    const QByteArray part = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     orvela::server::initCrypto();
 
     ServiceFixture service;
@@ -129,6 +132,7 @@ int main(int argc, char **argv)
         submitTypeE(nif, content); // warm-up, and rows to read
         // Fresh and kept runs alternate, so that the machine's other work weighs on both alike.
         for (int clients : {1, 4}) {
+            if (part == "submissao") break;
             std::vector<double> fresh, kept;
             long connections = 0;
             for (int r = 0; r < runs; ++r) {
@@ -140,6 +144,7 @@ int main(int argc, char **argv)
                         "requests each)\n",
                         clients, runs, median(fresh), median(kept), connections);
         }
+        if (part == "letabela") return 0;
         std::vector<double> times;
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer timer;

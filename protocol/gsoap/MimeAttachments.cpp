@@ -1,4 +1,5 @@
 #include "MimeAttachments.h"
+#include "MimeStreams.h"
 
 #include "stdsoap2.h"
 
@@ -42,6 +43,7 @@ std::string attach(struct soap *soap, const void *data, std::size_t size, const 
     const std::string contentId = "<" + id + ">";
     soap_set_mime_attachment(soap, static_cast<char *>(const_cast<void *>(data)), size, SOAP_MIME_BINARY,
                              contentType, soap_strdup(soap, contentId.c_str()), nullptr, nullptr);
+    checkBoundary(soap);
     return "cid:" + id;
 }
 

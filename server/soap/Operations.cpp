@@ -3,6 +3,7 @@
 #include "PrivateFiles.h"
 #include "RequestGuard.h"
 
+#include "MimeStreams.h"
 #include "OrvelaDataIOrvelaDataService.h"
 #include "OrvelaFileIOrvelaService.h"
 
@@ -112,14 +113,15 @@ const soap_multipart *findAttachment(struct soap *soap, const std::string &href)
     return id.empty() && count == 1 ? only : nullptr;
 }
 
+// The request keeps the document's bytes until the reply is written: no copy for the engine.
 void attach(struct soap *soap, const QByteArray &bytes, OrvelaFile::fs__Attachment &result)
 {
-    char *copy = static_cast<char *>(soap_malloc(soap, size_t(bytes.size()) + 1));
-    if (!copy) throw std::bad_alloc();
-    std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
+    QByteArray &kept = context(soap).replyAttachment;
+    kept = bytes;
     soap_set_mime(soap, nullptr, nullptr);
-    soap_set_mime_attachment(soap, copy, size_t(bytes.size()), SOAP_MIME_BINARY, "application/octet-stream",
-                             "<documento>", nullptr, nullptr);
+    soap_set_mime_attachment(soap, const_cast<char *>(kept.constData()), size_t(kept.size()),
+                             SOAP_MIME_BINARY, "application/octet-stream", "<documento>", nullptr, nullptr);
+    OrvelaMime::checkBoundary(soap);
     result.href = "cid:documento";
 }
 

@@ -26,6 +26,8 @@ struct RequestContext
     // Extra header lines of the reply ("Name: value", lines joined by CR LF), e.g. Set-Cookie.
     // It must stay alive until the reply is sent: gSOAP keeps a pointer to it.
     QByteArray replyHeaders;
+    // A document sent with the reply, read in place until the reply is written.
+    QByteArray replyAttachment;
 };
 
 } // namespace orvela::server

@@ -7,6 +7,7 @@
 #include "ServerLog.h"
 #include "SoapServer.h"
 
+#include "MimeStreams.h"
 #include "OrvelaDataIOrvelaDataService.h"
 #include "OrvelaFileIOrvelaService.h"
 
@@ -227,6 +228,7 @@ SoapWorker::SoapWorker(struct soap *master, const ServerOptions &options, WorkQu
     m_soap->fpoll = [](struct soap *) { return int(SOAP_OK); }; // the peer is not its business
     m_soap->frecv = memoryRecv;
     m_soap->fsend = memorySend;
+    OrvelaMime::streamParts(m_soap);
 }
 
 SoapWorker::~SoapWorker()
@@ -282,6 +284,7 @@ void SoapWorker::run()
             served = engine.serve(x, refusal, iface);
             soap_destroy(m_soap);
             soap_end(m_soap);
+            OrvelaMime::endMessage(m_soap);
             m_soap->socket = SOAP_INVALID_SOCKET;
             m_soap->user = nullptr;
         }
