@@ -1,6 +1,7 @@
 #include "HttpFraming.h"
 
 #include <QList>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -213,10 +214,11 @@ QByteArray dechunked(QByteArrayView request, qsizetype headLength)
     return head + data;
 }
 
-QByteArray frameReply(QByteArray rendered, bool keepAlive, int keepAliveSeconds, const QByteArray &status)
+QByteArray frameReply(QByteArray rendered, bool keepAlive, int keepAliveSeconds, const QByteArray &status,
+                      qsizetype room)
 {
     // A 100 Continue that the engine may have written first is not the reply.
-    qsizetype start = 0;
+    qsizetype start = std::clamp<qsizetype>(room, 0, rendered.size());
     auto at = [&] { return QByteArrayView(rendered).sliced(start); };
     while (at().startsWith("HTTP/1.") && at().size() > 12 && at()[9] == '1') {
         const qsizetype end = at().indexOf(QByteArrayView("\r\n\r\n"));
@@ -258,7 +260,14 @@ QByteArray frameReply(QByteArray rendered, bool keepAlive, int keepAliveSeconds,
     else
         head += "Connection: close\r\n";
     head += "\r\n";
-    rendered.replace(0, start + end + 4, head);
+    const qsizetype bodyStart = start + end + 4;
+    if (head.size() <= bodyStart) {
+        // Into the room before the body; dropping what precedes it moves the array's start only.
+        std::memcpy(rendered.data() + bodyStart - head.size(), head.constData(), size_t(head.size()));
+        rendered.remove(0, bodyStart - head.size());
+        return rendered;
+    }
+    rendered.replace(0, bodyStart, head);
     return rendered;
 }
 

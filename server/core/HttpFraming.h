@@ -73,8 +73,9 @@ QByteArray dechunked(QByteArrayView request, qsizetype headLength);
 // The reply as the worker's SOAP engine wrote it, framed for the connection: any 1xx preface
 // dropped, one Content-Length that matches the body (unless chunked), the Connection header
 // set to keep-alive or close, and the status line replaced when `status` is given
-// ("400 Bad Request").
+// ("400 Bad Request"). The first `room` bytes of `rendered` are free space before the reply:
+// the new head is written there when it fits, so that a large body is never moved.
 QByteArray frameReply(QByteArray rendered, bool keepAlive, int keepAliveSeconds,
-                      const QByteArray &status = {});
+                      const QByteArray &status = {}, qsizetype room = 0);
 
 } // namespace orvela::server

@@ -27,6 +27,7 @@ namespace {
 struct Exchange : RequestContext
 {
     QByteArray reply;
+    qsizetype replyRoom = 0; // free bytes before the rendered reply, for its framed head
     qint64 parseDeadline = 0;
     bool parseExpired = false;
 
@@ -51,9 +52,19 @@ size_t memoryRecv(struct soap *soap, char *buf, size_t len)
     return n;
 }
 
+// Room before the rendered reply for the head that the framing writes in its place.
+constexpr qsizetype kReplyHeadRoom = 512;
+
 int memorySend(struct soap *soap, const char *s, size_t n)
 {
-    Exchange::of(soap).reply.append(s, qsizetype(n));
+    Exchange &x = Exchange::of(soap);
+    if (x.reply.isEmpty()) {
+        // A document's reply is about as large as the document: one buffer, no growing copies.
+        x.reply.reserve(kReplyHeadRoom + x.replyAttachment.size() + 16 * 1024);
+        x.reply.resize(kReplyHeadRoom);
+        x.replyRoom = kReplyHeadRoom;
+    }
+    x.reply.append(s, qsizetype(n));
     return SOAP_OK;
 }
 
@@ -192,6 +203,7 @@ struct SoapWorker::Engine
         if (x.parseExpired) {
             // Nothing ran: the operation is called only once its parameters are read.
             x.reply.clear();
+            x.replyRoom = 0;
             soap->error = SOAP_OK;
             return refuse(soap, "Pedido recusado: a leitura do pedido excedeu o tempo permitido.",
                           "recusado: leitura demasiado demorada");
@@ -289,9 +301,10 @@ void SoapWorker::run()
             m_soap->user = nullptr;
         }
         const bool keepAlive = job.keepAlive && !served.close;
-        Done done{job.id,
-                  frameReply(std::move(x.reply), keepAlive, m_options.keepAliveSeconds, served.status),
-                  !keepAlive, x.operation.toUtf8()};
+        Done done{
+            job.id,
+            frameReply(std::move(x.reply), keepAlive, m_options.keepAliveSeconds, served.status, x.replyRoom),
+            !keepAlive, x.operation.toUtf8()};
         done.outcome = Metrics::outcomeOf(done.reply.mid(9, 3).toInt(), served.outcome);
         if (sessionEnd)
             logLine(QString("%1 sessão.terminar %2").arg(job.address, served.outcome));

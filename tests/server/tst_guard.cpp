@@ -457,6 +457,12 @@ void TstGuard::repliesFramedForTheConnection()
     QFETCH(QByteArray, status);
     QFETCH(QByteArray, framed);
     QCOMPARE(frameReply(rendered, keepAlive, 15, status), framed);
+    // The same reply after free room, as the worker renders it: the same bytes, whether the new
+    // head fits in the room or not.
+    for (qsizetype room : {1, 8, 512}) {
+        const QByteArray withRoom = QByteArray(room, '#') + rendered;
+        QCOMPARE(frameReply(withRoom, keepAlive, 15, status, room), framed);
+    }
 }
 
 void TstGuard::addressesAndProxies()
