@@ -73,6 +73,9 @@ void Database::openExisting(const QString &path)
 
 void Database::close()
 {
+    for (sqlite3_stmt *st : std::as_const(m_idle))
+        sqlite3_finalize(st);
+    m_idle.clear();
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
@@ -90,11 +93,29 @@ void Database::exec(const QString &sql)
 
 Statement Database::prepare(const QString &sql)
 {
+    QByteArray utf8 = sql.toUtf8();
+    if (const auto idle = m_idle.find(utf8); idle != m_idle.end()) {
+        sqlite3_stmt *st = idle.value();
+        m_idle.erase(idle);
+        return Statement(*this, st, std::move(utf8));
+    }
     sqlite3_stmt *st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
         raise(m_db, "prepare");
-    return Statement(*this, st);
+    return Statement(*this, st, std::move(utf8));
+}
+
+void Database::recycle(const QByteArray &sql, sqlite3_stmt *st)
+{
+    // Texts made from a request's data (a table's columns) are few, but not bounded by the code.
+    constexpr qsizetype kMaxIdle = 256;
+    sqlite3_reset(st); // its error, if any, was raised when it happened
+    sqlite3_clear_bindings(st);
+    if (!m_db || sql.isEmpty() || m_idle.size() >= kMaxIdle || m_idle.contains(sql)) {
+        sqlite3_finalize(st);
+        return;
+    }
+    m_idle.insert(sql, st);
 }
 
 QString Database::lastError() const
@@ -129,7 +150,7 @@ void Database::backupTo(const QString &path)
 
 Statement::~Statement()
 {
-    if (m_st) sqlite3_finalize(m_st);
+    if (m_st) m_db->recycle(m_sql, m_st);
 }
 
 Statement &Statement::bind(const QVariant &v)
@@ -216,16 +237,17 @@ int Statement::changes() const
     return sqlite3_changes(m_db->handle());
 }
 
+// Prepared once and kept, as every statement: these run twice on every call.
 Transaction::Transaction(Database &db, Mode mode) : m_db(db)
 {
-    db.exec(mode == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    db.prepare(mode == Write ? "BEGIN IMMEDIATE" : "BEGIN").run();
 }
 
 Transaction::~Transaction()
 {
     if (m_open) {
         try {
-            m_db.exec("ROLLBACK");
+            m_db.prepare("ROLLBACK").run();
         } catch (...) {
         }
     }
@@ -233,7 +255,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_db.exec("COMMIT");
+    m_db.prepare("COMMIT").run();
     m_open = false;
 }
 

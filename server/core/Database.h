@@ -2,6 +2,8 @@
 // parameters, and one transaction per service operation.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <stdexcept>
@@ -52,14 +54,28 @@ public:
     void backupTo(const QString &path);
 
 private:
+    friend class Statement;
+    // A statement done with, reset for its next use under the same text.
+    void recycle(const QByteArray &sql, sqlite3_stmt *st);
+
     sqlite3 *m_db = nullptr;
+    // Prepared statements kept for their next use, by their text: parsing the same SQL on
+    // every call cost more than running it. One per text; one in use is not here.
+    QHash<QByteArray, sqlite3_stmt *> m_idle;
 };
 
 class Statement
 {
 public:
-    Statement(Database &db, sqlite3_stmt *st) : m_db(&db), m_st(st) {}
-    Statement(Statement &&o) noexcept : m_db(o.m_db), m_st(o.m_st) { o.m_st = nullptr; }
+    Statement(Database &db, sqlite3_stmt *st, QByteArray sql = {})
+        : m_db(&db), m_st(st), m_sql(std::move(sql))
+    {
+    }
+    Statement(Statement &&o) noexcept
+        : m_db(o.m_db), m_st(o.m_st), m_sql(std::move(o.m_sql)), m_next(o.m_next)
+    {
+        o.m_st = nullptr;
+    }
     ~Statement();
 
     // Binds values in order: QString text, integers, doubles; a null QVariant binds NULL.
@@ -82,6 +98,7 @@ public:
 private:
     Database *m_db;
     sqlite3_stmt *m_st;
+    QByteArray m_sql; // its text, under which it is kept for the next use
     int m_next = 1;
 };
 

@@ -48,6 +48,7 @@ private slots:
     void ownerOnlyWhateverTheUmask();
     void fullDiskLeavesNothing();
     void failedCommitLeavesNoMail();
+    void keptStatementsStartAfresh();
 };
 
 void TstCoreStorage::recovery()
@@ -203,6 +204,49 @@ void TstCoreStorage::failedCommitLeavesNoMail()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, m_s->EnviamailPwd(nif, "geral@exemplo.pt"));
     QCOMPARE(outbox.entryList(QDir::Files), before);
     QVERIFY(m_s->LeTabela("501000062", "Entidades", -1, 0).isEmpty());
+}
+
+// Statements are kept for their next use: one left in the middle of its rows, or after an
+// error, starts again from the first row with nothing bound, and holds no transaction open.
+void TstCoreStorage::keptStatementsStartAfresh()
+{
+    QTemporaryDir dir;
+    Database db;
+    db.open(dir.filePath("t.db"));
+    db.exec("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
+    for (int k = 1; k <= 3; ++k)
+        db.prepare("INSERT INTO t (k, v) VALUES (?1, ?2)").bind(k).bind(QString("v%1").arg(k)).run();
+    const QString select = "SELECT k, ?1 FROM t ORDER BY k";
+    {
+        auto st = db.prepare(select);
+        st.bind("a");
+        QVERIFY(st.step());
+        QCOMPARE(st.integer(0), 1);
+        // The same text while it is in use: a statement of its own.
+        auto inner = db.prepare(select);
+        inner.bind("b");
+        QVERIFY(inner.step() && inner.step());
+        QCOMPARE(inner.integer(0), 2);
+        QCOMPARE(st.text(1), QString("a"));
+    } // both left in the middle of their rows
+    {
+        auto st = db.prepare(select);
+        QVERIFY(st.step());
+        QCOMPARE(st.integer(0), 1);
+        QVERIFY(st.isNull(1)); // nothing of the last binding
+    }
+    // A failed step leaves nothing behind either.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             db.prepare("INSERT INTO t (k, v) VALUES (?1, 'x')").bind(1).run());
+    db.prepare("INSERT INTO t (k, v) VALUES (?1, 'x')").bind(4).run();
+    // No read transaction stayed open: another connection writes and this one sees it.
+    Database other;
+    other.open(dir.filePath("t.db"));
+    other.prepare("INSERT INTO t (k, v) VALUES (5, 'y')").run();
+    Transaction t(db, Transaction::Write);
+    auto count = db.prepare("SELECT count(*) FROM t");
+    QVERIFY(count.step());
+    QCOMPARE(count.integer(0), 5);
 }
 
 QTEST_GUILESS_MAIN(TstCoreStorage)
