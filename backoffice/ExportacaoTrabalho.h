@@ -36,7 +36,9 @@ struct Configuracao
     TextosFormulario textos;
     RecordValues fixos;
     Impressao::Imagens imagens;
-    int ligacoes = 4;
+    // Applications fetched at once. An application is some 25 calls in turn on its data
+    // connection: over a link of 30 ms, four at once took 67 s for 300 applications, six 47 s.
+    int ligacoes = 6;
 };
 
 struct Resumo

@@ -2,8 +2,9 @@
 // submitted through the real window, the other 299 are cloned from it on the service (the
 // maintenance tool and a copy of its document folder). Measured: the export on loopback and over
 // a relay that delays every byte by half a round trip (30 ms unless given), with the number of
-// connections (4 unless given); per run the time, the calls made, and the longest the window's
-// thread went without running its event loop (what "responsive" means for the window).
+// connections (the export's own default unless given); per run the time, the calls made, and the
+// longest the window's thread went without running its event loop (what "responsive" means for
+// the window).
 //
 //     bench_exportacao [round-trip-ms] [runs] [connections]
 //     bench_exportacao --servir [round-trip-ms]   the same data, served until killed (pictures)
@@ -146,7 +147,7 @@ int main(int argc, char *argv[])
     const int base = servir ? 2 : 1;
     const int rttMs = argc > base ? std::atoi(argv[base]) : 30;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
-    const int ligacoes = argc > 3 ? std::atoi(argv[3]) : 4;
+    const int ligacoes = argc > 3 ? std::atoi(argv[3]) : Exportacao::Configuracao{}.ligacoes;
 
     ProgramaTeste programa{QString()};
     ServiceFixture servico;
