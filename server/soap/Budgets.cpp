@@ -63,16 +63,40 @@ bool Budgets::takeReply(Request &r, qint64 size)
 {
     if (size > kLargeReply) {
         int &mine = m_largeBy[r.group];
-        if (mine >= m_maxLargePerAddress || m_replyBytes + size > kReplyMemory) {
+        if ((!r.slot && mine >= m_maxLargePerAddress) || m_replyBytes + size > kReplyMemory) {
             if (mine == 0) m_largeBy.erase(r.group);
-            return false;
+            return false; // a slot taken stays until the refusal's own reply is taken
         }
-        ++mine;
+        if (!r.slot) ++mine;
+        r.slot = false; // the reply has it now
         r.large = true;
+    } else if (r.slot) {
+        freeSlot(r);
     }
     r.replySize = size;
     m_replyBytes += size;
     return true;
+}
+
+bool Budgets::takeSlot(Request &r)
+{
+    if (!slotFree(r.group)) return false;
+    ++m_largeBy[r.group];
+    r.slot = true;
+    return true;
+}
+
+bool Budgets::slotFree(const QString &group) const
+{
+    const auto it = m_largeBy.find(group);
+    return it == m_largeBy.end() || it->second < m_maxLargePerAddress;
+}
+
+void Budgets::freeSlot(Request &r)
+{
+    auto it = m_largeBy.find(r.group);
+    if (it != m_largeBy.end() && --it->second <= 0) m_largeBy.erase(it);
+    r.slot = false;
 }
 
 void Budgets::endReply(Request &r)
@@ -84,6 +108,7 @@ void Budgets::endReply(Request &r)
         if (it != m_largeBy.end() && --it->second <= 0) m_largeBy.erase(it);
         r.large = false;
     }
+    if (r.slot) freeSlot(r); // the connection ended before its reply
     r.out = {};
     r.outPos = 0;
 }

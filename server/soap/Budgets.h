@@ -33,6 +33,12 @@ public:
     bool takeReply(Request &r, qint64 size);
     void endReply(Request &r);
 
+    // Slots for large replies, a few per address: a request whose reply is likely large (a
+    // document) takes one before a worker renders it; it passes to the reply when that is
+    // large and is freed otherwise. False when the address has none free.
+    bool takeSlot(Request &r);
+    bool slotFree(const QString &group) const;
+
     struct Figures
     {
         int open = 0;
@@ -49,7 +55,8 @@ private:
     qint64 m_reserved = 0;
     std::map<QString, qint64> m_reservedBy;
     qint64 m_replyBytes = 0;
-    std::map<QString, int> m_largeBy;
+    std::map<QString, int> m_largeBy; // slots taken: large replies and the requests expected to give one
+    void freeSlot(Request &r);
 };
 
 } // namespace orvela::server

@@ -6,7 +6,7 @@ namespace orvela::server {
 
 const char *stateName(ConnState s)
 {
-    static constexpr const char *kNames[kConnStates] = {"idle",   "reading head", "reading body",
+    static constexpr const char *kNames[kConnStates] = {"idle",   "reading head", "reading body", "held",
                                                         "queued", "writing",      "draining"};
     return kNames[int(s)];
 }
@@ -20,6 +20,8 @@ DeadlineTable deadlineTable(const ServerOptions &options)
                                       "cabeçalho não chegou a tempo"};
     t[int(ConnState::ReadingBody)] = {Deadline::Rate, kMinBodyRate, "408 Request Timeout",
                                       "corpo demasiado lento"};
+    t[int(ConnState::Held)] = {Deadline::Since, kHeldDeadlineMs, "503 Service Unavailable",
+                               "pedido de documento em espera demasiado tempo"};
     t[int(ConnState::Queued)] = {}; // the workers' own bound holds
     t[int(ConnState::Writing)] = {Deadline::Rate, kMinReplyRate, nullptr, "resposta lida demasiado devagar"};
     t[int(ConnState::Draining)] = t[int(ConnState::Writing)];

@@ -18,6 +18,7 @@ enum class ConnState
     Idle,        // kept after a reply, nothing of the next request yet
     ReadingHead, // accepted, or the next head has begun
     ReadingBody, // the head is read and the body's length reserved
+    Held,        // whole, waiting for a slot of its address for large replies (see HeldRequests)
     Queued,      // whole: a worker has it or will
     Writing,     // the reply is going out
     Draining,    // a large reply is all in the kernel, not all taken by the peer
@@ -62,6 +63,7 @@ struct Request
     qsizetype outPos = 0;
     bool closeAfter = false;
     bool large = false;
+    bool slot = false;    // holds one of its address's slots for large replies (see Budgets)
     qint64 replySize = 0; // what it counts in the bound on pending replies
     int queued = 0;       // what the kernel held at the last look, while draining
 };

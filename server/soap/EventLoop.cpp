@@ -34,6 +34,13 @@ int unsentBytes(int fd)
     return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
+// The file interface: its replies carry documents.
+bool repliesWithDocuments(const RequestHead &head)
+{
+    const qsizetype q = head.path.indexOf('?');
+    return (q < 0 ? head.path : head.path.left(q)).endsWith("/soap/IOrvela");
+}
+
 } // namespace
 
 EventLoop::EventLoop(const ServerOptions &options, WorkQueue &jobs, Results &results, const Clock &clock,
@@ -149,6 +156,7 @@ void EventLoop::dispatch(quint64 id, uint32_t events, qint64 now)
     case ConnState::Writing:
         if (events & EPOLLOUT) return sendMore(c, now);
         break;
+    case ConnState::Held:
     case ConnState::Queued:
         break;
     }
@@ -355,7 +363,24 @@ void EventLoop::handOver(Connection &c, qint64 now)
             return finished(done, now);
         }
     }
+    if (repliesWithDocuments(job.head) && !m_budgets.takeSlot(r)) {
+        c.enter(ConnState::Held, now);
+        m_held.hold(std::move(job));
+        return;
+    }
     m_jobs.push(std::move(job));
+}
+
+void EventLoop::releaseHeld(const QString &group, qint64 now)
+{
+    while (m_budgets.slotFree(group)) {
+        std::optional<Job> job = m_held.next(group);
+        if (!job) return;
+        Connection &c = m_conns.at(job->id); // an ending connection forgets its request
+        m_budgets.takeSlot(c.req);
+        c.enter(ConnState::Queued, now);
+        m_jobs.push(std::move(*job));
+    }
 }
 
 void EventLoop::finished(Done &d, qint64 now)
@@ -379,7 +404,9 @@ void EventLoop::finished(Done &d, qint64 now)
     }
     r.outPos = 0;
     c.enter(ConnState::Writing, now);
-    sendMore(c, now);
+    const QString group = r.group;
+    sendMore(c, now); // may end the connection
+    releaseHeld(group, now);
 }
 
 void EventLoop::sendMore(Connection &c, qint64 now)
@@ -413,6 +440,7 @@ void EventLoop::sendMore(Connection &c, qint64 now)
 void EventLoop::replySent(Connection &c, qint64 now)
 {
     m_budgets.endReply(c.req);
+    releaseHeld(c.req.group, now);
     ++c.served;
     if (c.req.closeAfter || m_stopping || m_stop.load()) {
         ::shutdown(c.fd, SHUT_WR);
@@ -486,12 +514,15 @@ void EventLoop::end(Connection &c, const char *status, const QString &why)
 {
     m_budgets.release(c.req);
     m_budgets.endReply(c.req);
+    m_held.forget(c.id);
     if (status) answer(c.fd, status);
     if (!why.isEmpty()) refusal(c.req.address + " - " + why);
     m_budgets.closed(c);
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, c.fd, nullptr);
     ::close(c.fd);
+    const QString group = c.req.group;
     m_conns.erase(c.id); // c is gone after this
+    if (!m_stopping) releaseHeld(group, m_clock.nowMs());
 }
 
 void EventLoop::shutDown()
@@ -500,7 +531,10 @@ void EventLoop::shutDown()
     if (m_listener >= 0) epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listener, nullptr);
     m_listener = -1;
     // What no worker has begun is refused: the peer may send it again to a service that runs.
-    for (quint64 id : m_jobs.close()) {
+    std::vector<quint64> waiting = m_jobs.close();
+    for (const auto &[id, c] : m_conns)
+        if (c.state == ConnState::Held) waiting.push_back(id);
+    for (quint64 id : waiting) {
         auto it = m_conns.find(id);
         if (it != m_conns.end()) end(it->second, "503 Service Unavailable", {});
     }

@@ -7,6 +7,7 @@
 #include "Budgets.h"
 #include "Clock.h"
 #include "Connection.h"
+#include "HeldRequests.h"
 #include "Metrics.h"
 #include "WorkQueue.h"
 
@@ -86,6 +87,8 @@ private:
     std::optional<Refusal> nameClient(Connection &c);
     std::optional<Refusal> takeChunks(Connection &c);
     void handOver(Connection &c, qint64 now);
+    // Hands the group's held requests to the workers while it has slots free.
+    void releaseHeld(const QString &group, qint64 now);
 
     void finished(Done &d, qint64 now);
     void sendMore(Connection &c, qint64 now);
@@ -112,6 +115,7 @@ private:
     int m_epoll;
     int m_listener = -1;
     Budgets m_budgets;
+    HeldRequests m_held;
     LocalAnswer m_localAnswer;
     quint64 m_nextId = 2;
     std::unordered_map<quint64, Connection> m_conns;

@@ -26,8 +26,11 @@ constexpr int kMaxAttributes = 16;
 constexpr size_t kMaxOccurs = 1000;
 constexpr qint64 kHeadDeadlineMs = 10000; // from the connection (or the head's first byte) to its end
 constexpr qint64 kRateWindowMs = 5000;    // the rates are checked over windows this long
-constexpr qint64 kMinBodyRate = 2048;     // bytes per second the peer sends, averaged over a window
-constexpr qint64 kMinReplyRate = 2048;    // bytes per second the peer takes, averaged over a window
+// A document request waits this long at most for a slot of its address (a peer that does not
+// read holds one for about two rate windows).
+constexpr qint64 kHeldDeadlineMs = 20000;
+constexpr qint64 kMinBodyRate = 2048;  // bytes per second the peer sends, averaged over a window
+constexpr qint64 kMinReplyRate = 2048; // bytes per second the peer takes, averaged over a window
 constexpr int kMaxRequestsPerConnection = 1000;
 // Replies wait in memory until the peer takes them: all but small ones are bounded per
 // address, and all of them together, whatever their size.

@@ -270,19 +270,21 @@ void TstNetwork::repliesLeaveTheWorkers()
     std::vector<bool> openWhenOtherServed;
     for (auto &r : readers)
         openWhenOtherServed.push_back(!r->closedBy(0));
-    QTRY_COMPARE_WITH_TIMEOUT(downloads(), downloadsBefore + 9, 60000);
-    // At most half as many large replies as workers wait for one address; the rest are refused.
-    int started = 0, refused = 0;
+    // At most half as many large replies as workers are made for one address while none of
+    // them is taken; the other requests wait unmade, and are made as the readers that do not
+    // read are dropped (or refused when that takes too long).
+    QVERIFY(downloads() - downloadsBefore <= 4);
+    int started = 0;
     for (size_t i = 0; i < readers.size(); ++i) {
-        const QByteArray first = readers[i]->read(10000, 12);
+        const QByteArray first = readers[i]->read(30000, 12);
+        QVERIFY2(first.startsWith("HTTP/1.1 200") || first.startsWith("HTTP/1.1 503"), first);
         if (first.startsWith("HTTP/1.1 200")) {
             ++started;
             QVERIFY2(openWhenOtherServed[i], "a download held a worker until its reader was dropped");
         }
-        refused += first.startsWith("HTTP/1.1 503") ? 1 : 0;
     }
-    QCOMPARE(started, 4);
-    QCOMPARE(refused, 5);
+    QVERIFY(started >= 4);
+    QCOMPARE(downloads() - downloadsBefore, started);
     // Readers that stay below the minimum rate are dropped.
     for (auto &r : readers)
         QVERIFY(r->closedBy(30000));
@@ -377,8 +379,8 @@ void TstNetwork::strayPartFilesAndLogRotation()
     }
     const QString log = dir.filePath("service.log");
     ChildProcess service;
-    QVERIFY(service.start(ServiceFixture::serviceBinary(),
-                          {"--listen", "127.0.0.1:0", "--data", data, "--log", log, "--log-max-mb", "0.004"}));
+    QVERIFY(service.start(ServiceFixture::serviceBinary(), {"--listen", "127.0.0.1:0", "--data", data,
+                                                            "--log", log, "--log-max-mb", "0.004"}));
     int port = 0;
     QElapsedTimer t;
     t.start();

@@ -5,8 +5,8 @@
 #include "Endpoints.h"
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
-#include "ReplyFields.h"
 #include "Passwords.h"
+#include "ReplyFields.h"
 #include "ServiceFixture.h"
 #include "WireClient.h"
 
@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <poll.h>
 #include <vector>
 
 using namespace wire;
@@ -116,21 +117,31 @@ void TstReplyMemory::manySmallNonReadingDownloads()
                  nif.toUtf8() + "</NIF><Tipo>T001</Tipo></fs:DownloadFile></s:Body></s:Envelope>",
              {}, kFilePath, "text/xml; charset=utf-8");
 
-    // Nine such downloads from one address, never read: at most half as many as the workers
-    // wait in memory, the rest are refused.
+    // Nine such downloads from one address, asked at once and read only at the end: all are
+    // served, in turn. Until one of them is taken, at most half as many as the workers are
+    // made (and wait in memory); the others wait unmade.
+    const int made = int(m_service.log().count(QStringLiteral("IOrvela.DownloadFile ok")));
     std::vector<std::unique_ptr<Peer>> readers;
     for (int i = 0; i < 9; ++i) {
         readers.push_back(std::make_unique<Peer>(m_service.port(), "127.0.0.1", 4096));
         QVERIFY(readers.back()->send(download));
     }
-    int started = 0, refused = 0;
-    for (auto &r : readers) {
-        const QByteArray first = r->first(20000, 12);
-        started += first.startsWith("HTTP/1.1 200") ? 1 : 0;
-        refused += first.startsWith("HTTP/1.1 503") ? 1 : 0;
-    }
-    QCOMPARE(started, 4);
-    QCOMPARE(refused, 5);
+    const auto madeNow = [&] {
+        return int(m_service.log().count(QStringLiteral("IOrvela.DownloadFile ok"))) - made;
+    };
+    const auto started = [&] {
+        int n = 0;
+        for (auto &r : readers) {
+            pollfd p{r->fd(), POLLIN, 0};
+            n += ::poll(&p, 1, 0) > 0 ? 1 : 0;
+        }
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(started(), 4, 20000);
+    QCOMPARE(madeNow(), 4);
+    for (auto &r : readers)
+        QVERIFY(r->reply(60000).status.startsWith("HTTP/1.1 200"));
+    QCOMPARE(madeNow(), 9);
 }
 
 QTEST_GUILESS_MAIN(TstReplyMemory)
