@@ -1,11 +1,12 @@
 // What the service's attackers in the benchmarks share: connections from chosen loopback
-// addresses, and an attack that runs on a thread of its own at a lower priority.
+// addresses, a clock, and an attack that runs on a thread of its own at a lower priority.
 #pragma once
 
 #include "Loopback.h"
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -26,6 +27,30 @@ inline bool readable(int fd)
 {
     pollfd p{fd, POLLIN | POLLRDHUP, 0};
     return ::poll(&p, 1, 0) > 0;
+}
+
+inline qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A connection that sent `request` and reads nothing (a receive buffer of 4 KiB): left as it
+// is while the service keeps it; once the service dropped it (or before the first time, `fd`
+// -1), opened again from `from`, and the request sent again as soon as it can be written.
+inline void sendUnread(int &fd, int port, const QByteArray &from, const QByteArray &request)
+{
+    if (fd >= 0) {
+        pollfd p{fd, POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return;
+        ::close(fd);
+    }
+    fd = connectFrom(port, from, 4096);
+    if (fd < 0) return;
+    pollfd w{fd, POLLOUT, 0};
+    ::poll(&w, 1, 1000);
+    [[maybe_unused]] ssize_t n = ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
 }
 
 class Attack

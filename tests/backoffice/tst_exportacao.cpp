@@ -66,6 +66,23 @@ QJsonObject python(const QStringList &argumentos)
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
+// The rows of one sheet of a workbook as the reader gives it, the header included.
+QJsonArray sheetRows(const QJsonArray &sheets, int sheet)
+{
+    return sheets.at(sheet).toObject().value(QStringLiteral("linhas")).toArray();
+}
+
+// How many rows the applications' sheet of an export's workbook has, the header included; none
+// when the workbook cannot be read.
+qsizetype applicationRows(const QString &exportacao)
+{
+    return sheetRows(python({exportacao + QStringLiteral("/candidaturas.xlsx")})
+                         .value(QStringLiteral("folhas"))
+                         .toArray(),
+                     0)
+        .size();
+}
+
 // The folder of an application inside an export.
 QString pastaDe(const QString &exportacao, const QString &nif)
 {
@@ -258,8 +275,7 @@ void TstExportacao::janelaExportaALista()
         QVERIFY(f.toObject().value(QStringLiteral("filtro")).toString().startsWith(QStringLiteral("A1:")));
         QVERIFY(f.toObject().value(QStringLiteral("cabecalho_negrito")).toBool());
     }
-    const QJsonObject candidaturas = folhasLidas.at(0).toObject();
-    const QJsonArray linhas = candidaturas.value(QStringLiteral("linhas")).toArray();
+    const QJsonArray linhas = sheetRows(folhasLidas, 0);
     QCOMPARE(linhas.size(), 4); // the header and the three submitted; never the one without submission
     const QStringList campos = camposCandidatura();
     QCOMPARE(linhas.at(0).toArray().size(), campos.size());
@@ -303,14 +319,13 @@ void TstExportacao::janelaExportaALista()
     QCOMPARE(celula(s, QStringLiteral("EDesignacao")).value(QStringLiteral("v")).toString(),
              m_enviados.value(kNifS).text(QStringLiteral("EDesignacao")));
     // The activity codes, shareholders and documents, keyed by NIF.
-    QCOMPARE(folhasLidas.at(1).toObject().value(QStringLiteral("linhas")).toArray().size(),
-             1 + enviado.rows(QStringLiteral("DSEntidadesCAE")).size());
-    const QJsonArray socios = folhasLidas.at(2).toObject().value(QStringLiteral("linhas")).toArray();
+    QCOMPARE(sheetRows(folhasLidas, 1).size(), 1 + enviado.rows(QStringLiteral("DSEntidadesCAE")).size());
+    const QJsonArray socios = sheetRows(folhasLidas, 2);
     QCOMPARE(socios.size(), 1 + enviado.rows(QStringLiteral("DSEntidadesEstruturaSociataria")).size());
     QCOMPARE(socios.at(1).toArray().at(0).toObject().value(QStringLiteral("v")).toString(), kNifE);
     QCOMPARE(socios.at(1).toArray().at(2).toObject().value(QStringLiteral("t")).toString(),
              QStringLiteral("numero"));
-    const QJsonArray documentosLidos = folhasLidas.at(3).toObject().value(QStringLiteral("linhas")).toArray();
+    const QJsonArray documentosLidos = sheetRows(folhasLidas, 3);
     for (int i = 1; i < documentosLidos.size(); ++i)
         QCOMPARE(documentosLidos.at(i).toArray().at(4).toObject().value(QStringLiteral("v")).toString(),
                  QStringLiteral("Transferido"));
@@ -405,15 +420,7 @@ void TstExportacao::comandoExportaERetoma()
     r = programa(argumentos, kSenhaComissao.toUtf8() + '\n');
     QCOMPARE(r.codigo, kSaidaSucesso);
     QVERIFY2(r.saida.contains(QStringLiteral("Exportadas: 0; sem alterações: 3;")), qPrintable(r.saida));
-    QCOMPARE(python({pasta + QStringLiteral("/candidaturas.xlsx")})
-                 .value(QStringLiteral("folhas"))
-                 .toArray()
-                 .at(0)
-                 .toObject()
-                 .value(QStringLiteral("linhas"))
-                 .toArray()
-                 .size(),
-             4);
+    QCOMPARE(applicationRows(pasta), 4);
 }
 
 // A document missing on the service fails its application alone; the next run keeps the
@@ -464,15 +471,7 @@ void TstExportacao::falhaNoMeioERetoma()
     QCOMPARE(conteudo(pastaDe(pasta, kNifN) + QStringLiteral("/candidatura.pdf")), QByteArray("marca"));
     QVERIFY(conteudo(pastaDe(pasta, kNifE) + QStringLiteral("/candidatura.pdf")).startsWith("%PDF"));
     // The workbook is always whole, the kept applications included.
-    QCOMPARE(python({pasta + QStringLiteral("/candidaturas.xlsx")})
-                 .value(QStringLiteral("folhas"))
-                 .toArray()
-                 .at(0)
-                 .toObject()
-                 .value(QStringLiteral("linhas"))
-                 .toArray()
-                 .size(),
-             4);
+    QCOMPARE(applicationRows(pasta), 4);
     QVERIFY(texto(pasta + QStringLiteral("/relatorio.txt"))
                 .contains(QStringLiteral("Sem alterações desde a exportação anterior: 1")));
 }
@@ -487,15 +486,7 @@ void TstExportacao::cancelaERetoma()
     QVERIFY(r.cancelada);
     QVERIFY(r.exportadas >= 1 && r.exportadas < 3);
     QVERIFY(texto(pasta + QStringLiteral("/relatorio.txt")).contains(QStringLiteral("Exportação cancelada")));
-    QCOMPARE(python({pasta + QStringLiteral("/candidaturas.xlsx")})
-                 .value(QStringLiteral("folhas"))
-                 .toArray()
-                 .at(0)
-                 .toObject()
-                 .value(QStringLiteral("linhas"))
-                 .toArray()
-                 .size(),
-             1 + r.exportadas);
+    QCOMPARE(applicationRows(pasta), 1 + r.exportadas);
     // What the cancel left out is exported by the next run; what it finished is kept.
     const Resumo depois = exporta(pasta);
     QCOMPARE(depois.erroFinal, QString());
