@@ -136,8 +136,10 @@ QString envelopeOf(QByteArrayView body, const QByteArray &contentType, QByteArra
     const qsizetype content = blank + 4;
     const qsizetype next = body.indexOf(QByteArrayView("\r\n" + delimiter), content);
     if (next < 0) return unterminated;
-    // The body must hold its closing delimiter: a reader would otherwise wait for more parts.
-    if (body.indexOf(QByteArrayView("\r\n" + delimiter + "--"), next) < 0) return unterminated;
+    // The body must hold its closing delimiter after that: a reader would otherwise wait for
+    // more parts. Looked for from the end, where a well-formed message has it: the documents
+    // between are not read again.
+    if (body.lastIndexOf(QByteArrayView("\r\n" + delimiter + "--")) < next) return unterminated;
     envelope = body.sliced(content, next - content);
     return {};
 }
