@@ -289,7 +289,7 @@ std::optional<EventLoop::Refusal> EventLoop::takeHead(Connection &c, qint64 now)
     if (!m_budgets.reserve(r, body))
         return Refusal{"503 Service Unavailable", "memória para pedidos esgotada"};
     r.total = r.head.chunked ? -1 : r.headLength + body;
-    if (r.total > c.in.capacity()) c.in.reserve(r.total);
+    if (r.total > c.in.capacity()) c.in = m_spare.roomFor(r.total, std::move(c.in));
     c.enter(ConnState::ReadingBody, now);
     c.windowBytes = c.in.size() - r.headLength;
     const bool whole = r.total >= 0 && c.in.size() >= r.total;
@@ -385,6 +385,7 @@ void EventLoop::releaseHeld(const QString &group, qint64 now)
 
 void EventLoop::finished(Done &d, qint64 now)
 {
+    m_spare.keep(std::move(d.spent));
     auto it = m_conns.find(d.id);
     if (it == m_conns.end()) return; // the peer left meanwhile
     Connection &c = it->second;

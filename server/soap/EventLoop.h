@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "Connection.h"
 #include "HeldRequests.h"
+#include "SpareBuffers.h"
 #include "Metrics.h"
 #include "WorkQueue.h"
 
@@ -116,6 +117,7 @@ private:
     int m_listener = -1;
     Budgets m_budgets;
     HeldRequests m_held;
+    SpareBuffers m_spare;
     LocalAnswer m_localAnswer;
     quint64 m_nextId = 2;
     std::unordered_map<quint64, Connection> m_conns;

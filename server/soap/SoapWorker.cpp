@@ -306,6 +306,7 @@ void SoapWorker::run()
             frameReply(std::move(x.reply), keepAlive, m_options.keepAliveSeconds, served.status, x.replyRoom),
             !keepAlive, x.operation.toUtf8()};
         done.outcome = Metrics::outcomeOf(done.reply.mid(9, 3).toInt(), served.outcome);
+        done.spent = std::move(x.request);
         if (sessionEnd)
             logLine(QString("%1 sessão.terminar %2").arg(job.address, served.outcome));
         else

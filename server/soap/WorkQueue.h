@@ -38,6 +38,8 @@ struct Done
     // For the metrics: the operation's name (empty for none) and its outcome (see Metrics).
     QByteArray operation;
     QByteArray outcome;
+    // The request's bytes, spent: the network thread may read the next body into them.
+    QByteArray spent;
 };
 
 // Whole requests waiting for a worker. Two workers (the foreground) take only small requests;

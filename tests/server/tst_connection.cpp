@@ -3,6 +3,7 @@
 // errors and the stop. The test plays the worker: it takes the jobs and hands back replies.
 #include "Clock.h"
 #include "EventLoop.h"
+#include "NetworkLimits.h"
 #include "SoapServer.h"
 #include "WorkQueue.h"
 
@@ -126,6 +127,7 @@ private slots:
     void errorsAnswerAndClose_data();
     void errorsAnswerAndClose();
     void stopRefusesQueuedAndFinishesInProgress();
+    void documentRequestsWaitForASlot();
 };
 
 void TestConnection::requestGoesThroughEveryState()
@@ -310,6 +312,53 @@ void TestConnection::stopRefusesQueuedAndFinishesInProgress()
         QVERIFY(b.received(&eof).startsWith(expected[i]));
         QVERIFY(eof);
     }
+}
+
+// Requests of the file interface take one of their address's slots before a worker has them
+// (one slot with one worker): another waits, unread by any worker, while the first one's large
+// reply waits for its peer; it goes to the workers once that reply is taken, and is refused
+// when it has waited too long.
+void TestConnection::documentRequestsWaitForASlot()
+{
+    const QByteArray large = "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n" + QByteArray(2000000, 'x');
+    const auto document = [](const char *body) {
+        return post(body).replace("/soap/IOrvelaData", "/soap/IOrvela");
+    };
+    Bench b;
+    const quint64 first = b.id;
+    const int firstPeer = b.peer;
+    b.send(document("<a/>"));
+    QCOMPARE(b.state(first), ConnState::Queued);
+    const quint64 second = b.connect();
+    b.send(document("<b/>"));
+    QCOMPARE(b.state(second), ConnState::Held);
+    b.reply(b.takeJob(), large);
+    QCOMPARE(b.state(second), ConnState::Held); // the slot passed to the reply
+    char buf[65536];
+    while (b.state(first) != ConnState::Idle) {
+        [[maybe_unused]] const ssize_t n = ::read(firstPeer, buf, sizeof buf);
+        b.clock.advance(100); // the drained reply is noticed by the deadline scan
+        b.pump();
+    }
+    QCOMPARE(b.state(second), ConnState::Queued);
+    const Job job = b.takeJob();
+    QVERIFY(job.bytes.endsWith("<b/>"));
+    b.reply(job); // small: the slot is free again at once
+
+    // The first asks again and has the slot; a third waits past its deadline.
+    const quint64 third = b.connect();
+    QCOMPARE(::write(firstPeer, document("<c/>").constData(), size_t(document("<c/>").size())),
+             ssize_t(document("<c/>").size()));
+    b.pump();
+    QCOMPARE(b.state(first), ConnState::Queued);
+    b.send(document("<d/>"));
+    QCOMPARE(b.state(third), ConnState::Held);
+    b.clock.advance(kHeldDeadlineMs + 1000);
+    b.pump();
+    QVERIFY(!b.state(third));
+    bool eof = false;
+    QVERIFY(b.received(&eof).startsWith("HTTP/1.1 503"));
+    QVERIFY(eof);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

@@ -1,6 +1,7 @@
 // Documents through the service byte for byte: what the client uploads is what it downloads
 // back after the submission, whatever the bytes and the size (around the engine's 2 KiB
-// slices, text shaped like a MIME boundary or a part's head, several MiB), each one whole.
+// slices, text shaped like a MIME boundary or a part's head, several MiB, one after another in
+// reused buffers), each one whole.
 #include "ClientStatements.h"
 #include "Endpoints.h"
 #include "IOrvela1.h"
@@ -27,10 +28,10 @@ private:
 
 namespace {
 
-QByteArray randomBytes(qsizetype n)
+QByteArray randomBytes(qsizetype n, quint32 seed = 7)
 {
     QByteArray b(n, Qt::Uninitialized);
-    QRandomGenerator gen(7);
+    QRandomGenerator gen(seed);
     for (char &c : b)
         c = char(gen.bounded(256));
     return b;
@@ -63,6 +64,10 @@ void TstDocuments::uploadedIsDownloaded()
         {"fronteira.pdf", "\r\n--==" + QByteArray(44, 'A') + "==\r\nContent-ID: <documento>\r\n\r\n--\r\n"},
         {"cr-no-fim.pdf", randomBytes(4095) + '\r'},
         {"5-mib.pdf", randomBytes(5 * 1024 * 1024 + 3)},
+        // Read into the buffer of an earlier request, larger than they need.
+        {"1-mib.pdf", randomBytes(1024 * 1024, 8)},
+        {"300-kib.pdf", randomBytes(300 * 1024, 9)},
+        {"200-kib.pdf", randomBytes(200 * 1024, 10)},
     };
     const QString nif = "522000001";
     QCOMPARE(GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade", "geral@exemplo.pt", "912345678", "S", ""),
