@@ -6,6 +6,7 @@
 #include "Endpoints.h"
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
+#include "OpenSubmission.h"
 #include "Passwords.h"
 #include "ReplyFields.h"
 #include "ServiceFixture.h"
@@ -70,13 +71,7 @@ void TstDocuments::uploadedIsDownloaded()
         {"200-kib.pdf", randomBytes(200 * 1024, 10)},
     };
     const QString nif = "522000001";
-    QCOMPARE(GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade", "geral@exemplo.pt", "912345678", "S", ""),
-             QString());
-    QCOMPARE(fields(GetIOrvelaData()->login(
-                 nif, orvela::server::encodePassword(m_service.lastTemporaryPassword())))["flag"],
-             QString("0"));
-    QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
-    QCOMPARE(GetIOrvelaData()->InserirTabela(entityS(nif)), QString());
+    QCOMPARE(openSubmission(nif, m_service.lastTemporaryPassword()), QString());
     int position = 0;
     for (const auto &[name, bytes] : documents) {
         SoapAttachment a;

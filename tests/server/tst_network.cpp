@@ -4,6 +4,7 @@
 // front servers, the parsing time bound, stray temporary files and the log's rotation.
 #include "ClientStatements.h"
 #include "Endpoints.h"
+#include "OpenSubmission.h"
 #include "Passwords.h"
 #include "ReplyFields.h"
 #include "ServiceFixture.h"
@@ -233,13 +234,7 @@ void TstNetwork::repliesLeaveTheWorkers()
     // the socket buffers, yet quick to build nine times over on a busy machine (the slow-reader
     // rule starts counting as soon as the first one goes out).
     const QString nif = "520000001";
-    QCOMPARE(GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade", "geral@exemplo.pt", "912345678", "S", ""),
-             QString());
-    const auto login =
-        fields(GetIOrvelaData()->login(nif, encodePassword(m_service.lastTemporaryPassword())));
-    QCOMPARE(login["flag"], QString("0"));
-    QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
-    QCOMPARE(GetIOrvelaData()->InserirTabela(entityS(nif)), QString());
+    QCOMPARE(openSubmission(nif, m_service.lastTemporaryPassword()), QString());
     const QByteArray document(4 * 1024 * 1024, 'd');
     QVERIFY(SoapClient().upload("grande.pdf", nif, "T001", document));
     QCOMPARE(GetIOrvelaData()->InserirTabela(client_statements::document(nif, "T001", 0, "grande.pdf")),

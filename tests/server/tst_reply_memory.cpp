@@ -5,6 +5,7 @@
 #include "Endpoints.h"
 #include "IOrvela1.h"
 #include "IOrvelaData1.h"
+#include "OpenSubmission.h"
 #include "Passwords.h"
 #include "ReplyFields.h"
 #include "ServiceFixture.h"
@@ -99,13 +100,7 @@ void TstReplyMemory::manySmallNonReadingDownloads()
     using namespace client_statements;
     // An entity with a document whose reply is just under a mebibyte.
     const QString nif = "521000001";
-    QCOMPARE(GetIOrvelaData()->InserirEntidadeNova(nif, "Entidade", "geral@exemplo.pt", "912345678", "S", ""),
-             QString());
-    QCOMPARE(fields(GetIOrvelaData()->login(
-                 nif, orvela::server::encodePassword(m_service.lastTemporaryPassword())))["flag"],
-             QString("0"));
-    QCOMPARE(GetIOrvelaData()->InicioSubmissao(nif, "2.0.0.2"), QString());
-    QCOMPARE(GetIOrvelaData()->InserirTabela(entityS(nif)), QString());
+    QCOMPARE(openSubmission(nif, m_service.lastTemporaryPassword()), QString());
     SoapAttachment a;
     a.setData(QByteArray(1000000, 'd'));
     QVERIFY(GetIOrvela()->UploadFile("quase.pdf", nif, "T001", a));
