@@ -71,7 +71,7 @@ void TstDocuments::uploadedIsDownloaded()
         {"200-kib.pdf", randomBytes(200 * 1024, 10)},
     };
     const QString nif = "522000001";
-    QCOMPARE(openSubmission(nif, m_service.lastTemporaryPassword()), QString());
+    QCOMPARE(openSubmission(m_service, nif), QString());
     int position = 0;
     for (const auto &[name, bytes] : documents) {
         SoapAttachment a;

@@ -234,7 +234,7 @@ void TstNetwork::repliesLeaveTheWorkers()
     // the socket buffers, yet quick to build nine times over on a busy machine (the slow-reader
     // rule starts counting as soon as the first one goes out).
     const QString nif = "520000001";
-    QCOMPARE(openSubmission(nif, m_service.lastTemporaryPassword()), QString());
+    QCOMPARE(openSubmission(m_service, nif), QString());
     const QByteArray document(4 * 1024 * 1024, 'd');
     QVERIFY(SoapClient().upload("grande.pdf", nif, "T001", document));
     QCOMPARE(GetIOrvelaData()->InserirTabela(client_statements::document(nif, "T001", 0, "grande.pdf")),

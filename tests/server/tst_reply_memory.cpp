@@ -100,7 +100,7 @@ void TstReplyMemory::manySmallNonReadingDownloads()
     using namespace client_statements;
     // An entity with a document whose reply is just under a mebibyte.
     const QString nif = "521000001";
-    QCOMPARE(openSubmission(nif, m_service.lastTemporaryPassword()), QString());
+    QCOMPARE(openSubmission(m_service, nif), QString());
     SoapAttachment a;
     a.setData(QByteArray(1000000, 'd'));
     QVERIFY(GetIOrvela()->UploadFile("quase.pdf", nif, "T001", a));
