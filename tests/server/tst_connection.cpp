@@ -114,7 +114,7 @@ struct Bench
 
 } // namespace
 
-class TestConnection : public QObject
+class TstConnection : public QObject
 {
     Q_OBJECT
 
@@ -130,7 +130,7 @@ private slots:
     void documentRequestsWaitForASlot();
 };
 
-void TestConnection::requestGoesThroughEveryState()
+void TstConnection::requestGoesThroughEveryState()
 {
     Bench b;
     QCOMPARE(b.state(), ConnState::ReadingHead);
@@ -164,7 +164,7 @@ void TestConnection::requestGoesThroughEveryState()
 
 // Each state's deadline, read on the test's clock: just before it nothing happens, just after
 // it the connection is closed, with the state's answer or none.
-void TestConnection::deadlines_data()
+void TstConnection::deadlines_data()
 {
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<bool>("served"); // one request served first, so the connection is kept
@@ -181,7 +181,7 @@ void TestConnection::deadlines_data()
     QTest::newRow("queued") << post("<x/>") << false << 600000 << 0 << QByteArray();
 }
 
-void TestConnection::deadlines()
+void TstConnection::deadlines()
 {
     QFETCH(QByteArray, sent);
     QFETCH(bool, served);
@@ -211,7 +211,7 @@ void TestConnection::deadlines()
 
 // A large reply: written while the kernel takes it, then drained while the peer reads it; a
 // peer that stops reading loses it once a whole window passes without progress.
-void TestConnection::replyToASlowReader()
+void TstConnection::replyToASlowReader()
 {
     const QByteArray large = "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n" + QByteArray(2000000, 'x');
     Bench b;
@@ -243,7 +243,7 @@ void TestConnection::replyToASlowReader()
     QCOMPARE(b.loop->counters().budgets.replyBytes, 0);
 }
 
-void TestConnection::pipelinedRequestWaitsForTheReply()
+void TstConnection::pipelinedRequestWaitsForTheReply()
 {
     Bench b;
     const QByteArray first = post("<first/>"), second = post("<second/>");
@@ -259,7 +259,7 @@ void TestConnection::pipelinedRequestWaitsForTheReply()
     QCOMPARE(b.received(), kReply);
 }
 
-void TestConnection::errorsAnswerAndClose_data()
+void TstConnection::errorsAnswerAndClose_data()
 {
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QByteArray>("answer");
@@ -273,7 +273,7 @@ void TestConnection::errorsAnswerAndClose_data()
                             << QByteArray("HTTP/1.1 400 Bad Request");
 }
 
-void TestConnection::errorsAnswerAndClose()
+void TstConnection::errorsAnswerAndClose()
 {
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, answer);
@@ -287,7 +287,7 @@ void TestConnection::errorsAnswerAndClose()
     QCOMPARE(b.loop->counters().budgets.reserved, 0);
 }
 
-void TestConnection::stopRefusesQueuedAndFinishesInProgress()
+void TstConnection::stopRefusesQueuedAndFinishesInProgress()
 {
     Bench b;
     b.send(post("<in-progress/>"));
@@ -318,7 +318,7 @@ void TestConnection::stopRefusesQueuedAndFinishesInProgress()
 // (one slot with one worker): another waits, unread by any worker, while the first one's large
 // reply waits for its peer; it goes to the workers once that reply is taken, and is refused
 // when it has waited too long.
-void TestConnection::documentRequestsWaitForASlot()
+void TstConnection::documentRequestsWaitForASlot()
 {
     const QByteArray large = "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n" + QByteArray(2000000, 'x');
     const auto document = [](const char *body) {
@@ -361,5 +361,5 @@ void TestConnection::documentRequestsWaitForASlot()
     QVERIFY(eof);
 }
 
-QTEST_GUILESS_MAIN(TestConnection)
+QTEST_GUILESS_MAIN(TstConnection)
 #include "tst_connection.moc"
