@@ -41,10 +41,14 @@ struct Store
 
     void end()
     {
-        for (std::size_t i = 0; i < parts.size(); ++i)
-            if (i > 0 || parts[i].bytes.capacity() > kKeptBuffer) parts[i].bytes = std::string();
         parts.resize(std::min<std::size_t>(parts.size(), 1));
-        if (!parts.empty()) parts.front().bytes.clear();
+        if (!parts.empty()) {
+            std::string &kept = parts.front().bytes;
+            if (kept.capacity() > kKeptBuffer)
+                kept = std::string();
+            else
+                kept.clear();
+        }
         used = 0;
     }
 };

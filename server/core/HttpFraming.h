@@ -12,6 +12,12 @@ struct RequestHead
 {
     QByteArray method;
     QByteArray path;
+    // The path without its query.
+    QByteArrayView route() const
+    {
+        const qsizetype q = path.indexOf('?');
+        return q < 0 ? QByteArrayView(path) : QByteArrayView(path).first(q);
+    }
     qint64 contentLength = -1; // -1: no Content-Length
     bool chunked = false;
     QByteArray contentType;

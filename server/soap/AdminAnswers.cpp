@@ -12,12 +12,6 @@ namespace orvela::server {
 
 namespace {
 
-QByteArray pathOf(const QByteArray &target)
-{
-    const qsizetype q = target.indexOf('?');
-    return q < 0 ? target : target.left(q);
-}
-
 QByteArray reply(const char *status, const char *type, const QByteArray &body)
 {
     return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Type: " + type +
@@ -57,7 +51,7 @@ bool AdminAnswers::allowed(const Peer &peer) const
 
 QByteArray AdminAnswers::answer(const Job &job)
 {
-    const QByteArray path = pathOf(job.head.path);
+    const QByteArrayView path = job.head.route();
     const bool health = path.endsWith("/saude"), metrics = path.endsWith("/metricas");
     if (!(health || metrics) || job.head.method != "GET" || !allowed(job.peer)) return {};
     return health ? this->health() : this->metrics();

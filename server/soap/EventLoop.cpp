@@ -37,8 +37,7 @@ int unsentBytes(int fd)
 // The file interface: its replies carry documents.
 bool repliesWithDocuments(const RequestHead &head)
 {
-    const qsizetype q = head.path.indexOf('?');
-    return (q < 0 ? head.path : head.path.left(q)).endsWith("/soap/IOrvela");
+    return head.route().endsWith("/soap/IOrvela");
 }
 
 } // namespace
@@ -373,6 +372,7 @@ void EventLoop::handOver(Connection &c, qint64 now)
 
 void EventLoop::releaseHeld(const QString &group, qint64 now)
 {
+    if (m_held.empty()) return; // the usual case: nothing to look up
     while (m_budgets.slotFree(group)) {
         std::optional<Job> job = m_held.next(group);
         if (!job) return;

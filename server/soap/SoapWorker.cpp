@@ -74,12 +74,6 @@ bool endsWith(const std::string &s, const char *suffix)
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-bool endsWith(const QByteArray &path, const char *suffix)
-{
-    const qsizetype q = path.indexOf('?');
-    return (q < 0 ? path : path.left(q)).endsWith(suffix);
-}
-
 void applyLimits(struct soap *soap)
 {
     soap->recv_maxlength = ULONG64(kMaxBody);
@@ -128,7 +122,7 @@ QString screen(Job &r, Exchange &x)
     if (refusal.isEmpty()) {
         const QByteArrayView body = QByteArrayView(r.bytes).sliced(r.headLength);
         QByteArrayView envelope;
-        refusal = envelopeOf(body, r.head.contentType, envelope, endsWith(r.head.path, "/soap/IOrvela"));
+        refusal = envelopeOf(body, r.head.contentType, envelope, r.head.route().endsWith("/soap/IOrvela"));
         if (refusal.isEmpty()) {
             XmlLimits limits{int(kMaxDepth), kMaxAttributes};
             limits.deadlineMs = x.parseDeadline;
@@ -282,7 +276,7 @@ void SoapWorker::run()
         x.service = service.get();
         x.secure = job.secure;
         service->setPeer(job.peer);
-        const bool sessionEnd = endsWith(job.head.path, kSessionEndPath) && job.head.method == "POST";
+        const bool sessionEnd = job.head.route().endsWith(kSessionEndPath) && job.head.method == "POST";
         QString iface = "-";
         Served served;
         if (sessionEnd) {

@@ -3,6 +3,31 @@
 
 #include "AccessibilityChecks.h"
 
+namespace {
+
+// The usual font and two large ones (the second twice the usual height), as a test's rows.
+void tamanhosDeFonte()
+{
+    QTest::addColumn<int>("pixeis");
+    QTest::newRow("normal") << 0;
+    QTest::newRow("18 px") << 18;
+    QTest::newRow("24 px (200 %)") << 24;
+}
+
+// The application's font at `pixeis` (the usual one for 0) until the guard goes.
+[[nodiscard]] auto comFonte(int pixeis)
+{
+    const QFont antes = QApplication::font();
+    if (pixeis) {
+        QFont f = antes;
+        f.setPixelSize(pixeis);
+        QApplication::setFont(f);
+    }
+    return qScopeGuard([antes] { QApplication::setFont(antes); });
+}
+
+} // namespace
+
 class TstAcessibilidadeLegibility : public QObject
 {
     Q_OBJECT
@@ -130,10 +155,7 @@ void TstAcessibilidadeLegibility::fatorDaFonte()
 
 void TstAcessibilidadeLegibility::janelaCabeNoEcra_data()
 {
-    QTest::addColumn<int>("pixeis");
-    QTest::newRow("normal") << 0;
-    QTest::newRow("18 px") << 18;
-    QTest::newRow("24 px (200 %)") << 24;
+    tamanhosDeFonte();
 }
 
 // Whatever the font, the window fits a small screen: what does not fit scrolls into view,
@@ -141,13 +163,7 @@ void TstAcessibilidadeLegibility::janelaCabeNoEcra_data()
 void TstAcessibilidadeLegibility::janelaCabeNoEcra()
 {
     QFETCH(int, pixeis);
-    const QFont antes = QApplication::font();
-    if (pixeis) {
-        QFont f = antes;
-        f.setPixelSize(pixeis);
-        QApplication::setFont(f);
-    }
-    auto repoe = qScopeGuard([antes] { QApplication::setFont(antes); });
+    const auto repoe = comFonte(pixeis);
     auto w = janela();
     w->PBTipo->setCurrentIndex(0);
     w->Timer1Timer();
@@ -189,10 +205,7 @@ void TstAcessibilidadeLegibility::janelaCabeNoEcra()
 
 void TstAcessibilidadeLegibility::fonteGrande_data()
 {
-    QTest::addColumn<int>("pixeis");
-    QTest::newRow("normal") << 0;
-    QTest::newRow("18 px") << 18;
-    QTest::newRow("24 px") << 24;
+    tamanhosDeFonte();
 }
 
 // With the usual font and with large ones, no caption on the form's pages is clipped and no two
@@ -200,13 +213,7 @@ void TstAcessibilidadeLegibility::fonteGrande_data()
 void TstAcessibilidadeLegibility::fonteGrande()
 {
     QFETCH(int, pixeis);
-    const QFont antes = QApplication::font();
-    if (pixeis) {
-        QFont f = antes;
-        f.setPixelSize(pixeis);
-        QApplication::setFont(f);
-    }
-    auto repoe = qScopeGuard([antes] { QApplication::setFont(antes); });
+    const auto repoe = comFonte(pixeis);
     for (int tipo : {0, 1, 2}) {
         auto w = janela();
         w->PBTipo->setCurrentIndex(tipo);
